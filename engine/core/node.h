@@ -1,0 +1,229 @@
+#pragma once
+// The scene-graph node: a tree of reference-counted nodes with weak handles.
+// Drawing is delegated to a Renderer through draw(); the tree itself knows no backend.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/base/types.h"
+
+namespace engine {
+
+class Action;
+class Renderer;
+class TouchListener;
+struct Touch;
+enum class TouchPhase;
+
+// What visit() hands down to every node it draws.
+struct DrawState {
+    AffineTransform transform;       // node space to design space
+    float opacity = 1.0f;            // cascaded, 0..1
+    Color3B color = Color3B::white(); // cascaded tint
+};
+
+class Node;
+using NodePtr = std::shared_ptr<Node>;
+using NodeHandle = std::weak_ptr<Node>;
+
+class Node : public std::enable_shared_from_this<Node> {
+public:
+    static constexpr int kInvalidTag = -1;
+
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    template <class T = Node, class... Args>
+    static std::shared_ptr<T> create(Args&&... args) {
+        auto node = std::make_shared<T>(std::forward<Args>(args)...);
+        node->init();
+        return node;
+    }
+    // Called once right after construction, when shared_from_this works.
+    virtual void init() {}
+
+    NodePtr self() { return shared_from_this(); }
+    NodeHandle handle() { return weak_from_this(); }
+
+    // ---- identity ----
+    int getTag() const { return tag_; }
+    void setTag(int tag) { tag_ = tag; }
+    const std::string& getName() const { return name_; }
+    void setName(std::string name) { name_ = std::move(name); }
+
+    // ---- tree ----
+    void addChild(const NodePtr& child);
+    void addChild(const NodePtr& child, int localZOrder);
+    void addChild(const NodePtr& child, int localZOrder, int tag);
+    void addChild(const NodePtr& child, int localZOrder, std::string name);
+    // Removing with cleanup stops every action, timer and listener of the node and its subtree.
+    void removeChild(const NodePtr& child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeChildByName(std::string_view name, bool cleanup = true);
+    void removeAllChildren(bool cleanup = true);
+    void removeFromParent(bool cleanup = true);
+
+    Node* getParent() const { return parent_; }
+    const std::vector<NodePtr>& getChildren() const { return children_; }
+    size_t getChildrenCount() const { return children_.size(); }
+    NodePtr getChildByTag(int tag) const;
+    NodePtr getChildByName(std::string_view name) const;
+    // Depth-first search of the whole subtree (the node itself excluded).
+    NodePtr findChildRecursive(std::string_view name) const;
+    // "A/B/C": each part a direct child of the one before.
+    NodePtr getChildByPath(std::string_view path) const;
+    template <class T>
+    std::shared_ptr<T> getChildAs(std::string_view name) const {
+        return std::dynamic_pointer_cast<T>(getChildByName(name));
+    }
+
+    // ---- stacking ----
+    int getLocalZOrder() const { return localZ_; }
+    void setLocalZOrder(int z);
+    // Children in drawing order: by stacking order, ties in order of arrival.
+    const std::vector<NodePtr>& sortedChildren();
+
+    // ---- geometry ----
+    Vec2 getPosition() const { return position_; }
+    float getPositionX() const { return position_.x; }
+    float getPositionY() const { return position_.y; }
+    void setPosition(Vec2 p) { position_ = p; }
+    void setPosition(float x, float y) { position_ = {x, y}; }
+    void setPositionX(float x) { position_.x = x; }
+    void setPositionY(float y) { position_.y = y; }
+    Vec2 getAnchorPoint() const { return anchor_; }
+    void setAnchorPoint(Vec2 a) { anchor_ = a; }
+    bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
+    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; }
+    Size getContentSize() const { return size_; }
+    virtual void setContentSize(Size s) { size_ = s; }
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    float getScale() const { return scaleX_; }
+    void setScale(float s) { scaleX_ = scaleY_ = s; }
+    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScaleX(float s) { scaleX_ = s; }
+    void setScaleY(float s) { scaleY_ = s; }
+    // Degrees, clockwise on screen.
+    float getRotation() const { return rotation_; }
+    void setRotation(float degrees) { rotation_ = degrees; }
+
+    // ---- appearance ----
+    bool isVisible() const { return visible_; }
+    virtual void setVisible(bool v) { visible_ = v; }
+    uint8_t getOpacity() const { return opacity_; }
+    void setOpacity(uint8_t o) { opacity_ = o; }
+    Color3B getColor() const { return color_; }
+    void setColor(Color3B c) { color_ = c; }
+    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+    void setCascadeOpacityEnabled(bool v) { cascadeOpacity_ = v; }
+    bool isCascadeColorEnabled() const { return cascadeColor_; }
+    void setCascadeColorEnabled(bool v) { cascadeColor_ = v; }
+    // Opacity and colour as seen on screen, after cascading from the parents.
+    float displayedOpacity() const;
+    Color3B displayedColor() const;
+
+    // ---- transforms and hit tests ----
+    AffineTransform nodeToParentTransform() const;
+    AffineTransform nodeToWorldTransform() const;
+    AffineTransform worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
+    Vec2 convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+    Vec2 convertToNodeSpace(Vec2 worldPoint) const { return worldToNodeTransform().apply(worldPoint); }
+    // Content rectangle in the parent's space.
+    Rect getBoundingBox() const;
+    // Content rectangle in design (world) space.
+    Rect getWorldBoundingBox() const;
+    // Whether a world point falls inside the node's content rectangle.
+    bool hitTest(Vec2 worldPoint) const;
+
+    // ---- life cycle ----
+    bool isRunning() const { return running_; }
+    virtual void onEnter();
+    virtual void onExit();
+    void setOnEnterCallback(std::function<void()> f) { onEnterCallback_ = std::move(f); }
+    void setOnExitCallback(std::function<void()> f) { onExitCallback_ = std::move(f); }
+    // Stops actions, timers and listeners of this node and its subtree.
+    virtual void cleanup();
+    // Whether this node and all its ancestors are visible.
+    bool isVisibleInTree() const;
+
+    // ---- actions ----
+    Action* runAction(std::shared_ptr<Action> action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    Action* getActionByTag(int tag) const;
+    size_t getNumberOfRunningActions() const;
+    void pause();   // pauses actions and timers
+    void resume();
+
+    // ---- timers bound to this node ----
+    void scheduleOnce(std::function<void(float)> callback, float delay, const std::string& key);
+    void schedule(std::function<void(float)> callback, float interval, const std::string& key);
+    void unschedule(const std::string& key);
+    void unscheduleAll();
+
+    // ---- node-level touch handling ----
+    // A node's own touch handler (the kind a node registers on itself). It runs only while the
+    // node's touch switch is on; it claims a touch when it returns true at the began phase.
+    // The switch covers this handler alone: child widgets and dispatcher listeners are unaffected.
+    using OwnTouchHandler = std::function<bool(TouchPhase, const Touch&)>;
+    void setOwnTouchHandler(OwnTouchHandler handler, bool swallow = true);
+    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
+    bool isTouchEnabled() const { return touchEnabled_; }
+
+    // ---- drawing ----
+    // Draws the subtree in stacking order: negative children, the node, the rest.
+    void visit(Renderer& renderer, const DrawState& parentState);
+    // Draws this node alone; the base node draws nothing.
+    virtual void draw(Renderer& renderer, const DrawState& state) {}
+    // Whether visit() descends into children (clipping nodes wrap it).
+    virtual void visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf);
+
+    // Free-form user data for the client (a window keeps its name here, for instance).
+    std::shared_ptr<void> userObject;
+
+protected:
+    virtual void onChildrenChanged() {}
+
+private:
+    void insertChild(const NodePtr& child, int z);
+    void detachChild(size_t index, bool cleanup);
+
+    static void guardCallback(const char* where, const std::function<void()>& f);
+
+    int tag_ = kInvalidTag;
+    std::string name_;
+    Node* parent_ = nullptr;
+    std::vector<NodePtr> children_;
+    bool childrenDirty_ = false;
+    int localZ_ = 0;
+    uint64_t arrival_ = 0;
+
+    Vec2 position_;
+    Vec2 anchor_;
+    bool ignoreAnchor_ = false;
+    Size size_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    Color3B color_ = Color3B::white();
+    bool cascadeOpacity_ = true;
+    bool cascadeColor_ = false;
+
+    bool running_ = false;
+    bool touchEnabled_ = false;
+    std::shared_ptr<TouchListener> ownTouchListener_;
+    std::function<void()> onEnterCallback_, onExitCallback_;
+};
+
+// A node's handle checked for life: the Parts often ask whether a node still exists.
+inline bool nodeExists(const NodeHandle& h) { return !h.expired(); }
+
+}  // namespace engine

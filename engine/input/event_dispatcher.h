@@ -1,0 +1,75 @@
+#pragma once
+// Hands touches and keys to listeners.
+//
+// Touch order: fixed-priority listeners below 0 (lowest first), then listeners bound to nodes
+// with scene-graph priority, front-most drawn node first, then fixed priorities above 0.
+// Listeners of nodes that are not in the running scene, or are hidden, are skipped.
+// A claimed touch's moves and end go only to the listeners that claimed it.
+#include <memory>
+#include <vector>
+
+#include "engine/input/touch.h"
+
+namespace engine {
+
+class Node;
+
+class EventDispatcher {
+public:
+    void addListenerWithSceneGraphPriority(const TouchListenerPtr& listener, Node* node);
+    // priority must not be 0 (0 is the scene graph's place).
+    void addListenerWithFixedPriority(const TouchListenerPtr& listener, int priority);
+    void addKeyListener(const KeyListenerPtr& listener, Node* node);
+    void removeListener(const TouchListener* listener);
+    void removeKeyListener(const KeyListener* listener);
+    void removeListenersForTarget(const Node* node, bool recursive = true);
+    void removeAllListeners();
+    size_t touchListenerCount() const;
+    size_t keyListenerCount() const;
+    bool hasListenerFor(const Node* node) const;
+
+    // Stops all input to listeners (a soft restart in progress); the state is dropped too.
+    void setInputBlocked(bool blocked);
+    bool isInputBlocked() const { return blocked_; }
+
+    // Entry points of the backends and of tests (design coordinates).
+    void touchBegan(int id, Vec2 location);
+    void touchMoved(int id, Vec2 location);
+    void touchEnded(int id, Vec2 location);
+    void touchCancelled(int id, Vec2 location);
+    void keyPressed(KeyCode code);
+    void keyReleased(KeyCode code);
+
+    // A whole tap at one point, for tests and tools.
+    void tap(Vec2 location, int id = 0);
+
+private:
+    struct TouchEntry {
+        TouchListenerPtr listener;
+        Node* node = nullptr;  // scene-graph priority when set
+        int fixedPriority = 0;
+        bool alive = true;
+    };
+    struct KeyEntry {
+        KeyListenerPtr listener;
+        Node* node = nullptr;
+        bool alive = true;
+    };
+    struct ActiveTouch {
+        int id;
+        Touch touch;
+        std::vector<std::weak_ptr<TouchListener>> claimed;  // in dispatch order
+    };
+    std::vector<TouchListenerPtr> orderedListeners();
+    bool listenerActive(const TouchEntry& e) const;
+    void dispatchClaimed(int id, Vec2 location, TouchPhase phase);
+    void compact();
+
+    std::vector<TouchEntry> touch_;
+    std::vector<KeyEntry> keys_;
+    std::vector<ActiveTouch> active_;
+    bool blocked_ = false;
+    int dispatching_ = 0;
+};
+
+}  // namespace engine

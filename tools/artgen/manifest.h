@@ -1,0 +1,95 @@
+#pragma once
+// The placeholder-art manifest: what the generator draws, read from assets/art-manifest.json.
+// The format is described in README.md beside this file.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace artgen {
+
+struct Rgba {
+    uint8_t r = 0, g = 0, b = 0, a = 255;
+};
+
+enum class Shape { Rect, RoundRect, Ellipse, Diamond, Star };
+
+// How a placeholder looks: a shape in a colour, a symbol and a label.
+struct Look {
+    int width = 0, height = 0;
+    Rgba color;
+    Shape shape = Shape::RoundRect;
+    std::string symbol;  // drawn large (emoji and other signs)
+    std::string label;   // drawn small; empty draws none
+};
+
+struct Frame {
+    std::string name;
+    Look look;
+};
+
+struct Sheet {
+    std::string plist;    // "ui/common/common.plist"
+    std::string texture;  // the picture beside it: "ui/common/common.png"
+    std::vector<Frame> frames;
+};
+
+struct Picture {
+    std::string path;  // .png or .jpg
+    Look look;
+};
+
+enum class Motion { Still, Pulse, Spin, Bounce, Fade };
+
+struct SkeletonEvent {
+    float time = 0;
+    std::string name;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
+struct SkeletonAnimationSpec {
+    std::string name;
+    float duration = 1;
+    int frames = 4;
+    Motion motion = Motion::Pulse;
+    std::vector<SkeletonEvent> events;
+};
+
+struct SkinSpec {
+    std::string name;
+    Rgba color;
+};
+
+struct Skeleton {
+    std::string name;  // "spine/main_up": writes .json, .atlas and .png of that stem
+    Look look;
+    float offsetX = 0, offsetY = 0;
+    std::vector<SkinSpec> skins;  // the first is always "default"
+    std::vector<SkeletonAnimationSpec> animations;
+};
+
+struct Sound {
+    std::string path;  // .wav, .ogg or .mp3
+    float duration = 0.2f;
+    float frequency = 880;
+};
+
+struct Manifest {
+    std::vector<Sheet> sheets;
+    std::vector<Picture> pictures;
+    std::vector<Skeleton> skeletons;
+    std::vector<Sound> sounds;
+};
+
+// Reads and checks a manifest. Every problem found (malformed entry, duplicate name or file,
+// unsafe path) is appended to `errors`; the result is empty when there is any.
+std::optional<Manifest> parseManifest(const nlohmann::json& root, std::vector<std::string>& errors);
+
+// Every file the manifest makes, relative to the output folder.
+std::vector<std::string> outputFiles(const Manifest& manifest);
+
+}  // namespace artgen
