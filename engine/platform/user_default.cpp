@@ -108,12 +108,14 @@ double UserDefault::getDoubleForKey(const std::string& key, double defaultValue)
 
 void UserDefault::set(const std::string& key, Value value, bool flushNow) {
     ensureLoaded();
-    auto [slot, inserted] = values_.try_emplace(key, value);
-    if (!inserted && slot->second != value) {
-        slot->second = std::move(value);
+    auto found = values_.find(key);
+    if (found == values_.end()) {
+        values_.emplace(key, std::move(value));
+        dirty_ = true;
+    } else if (found->second != value) {
+        found->second = std::move(value);
         dirty_ = true;
     }
-    dirty_ = dirty_ || inserted;
     if (flushNow) flush();
 }
 
@@ -134,8 +136,9 @@ bool UserDefault::flush() {
     for (const auto& [key, value] : values_) document[key] = toJson(value);
     const std::string path = getFilePath();
     FileUtils& files = FileUtils::instance();
+    // The writable folder does not exist before the first run has saved anything.
     std::string folder = std::filesystem::path(path).parent_path().string();
-    if (!folder.empty() && !files.isDirectoryExist(folder + "/")) files.createDirectory(folder);
+    if (!folder.empty()) files.createDirectory(folder);
     if (!files.writeStringToFile(document.dump(1), path)) {
         logWarning("settings: the store could not be saved to " + path + "; the changes stay in memory");
         return false;
@@ -149,6 +152,8 @@ bool UserDefault::flush() {
 void UserDefault::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
+    // The file stays where it was opened, even if the writable folder changes later.
+    if (!filePath_) filePath_ = getFilePath();
     load();
 }
 

@@ -20,7 +20,8 @@ class UserDefault {
 public:
     static UserDefault& instance();
 
-    // The store file is worked out from the writable folder at first use.
+    // The store file is the writable folder's "UserDefault.json", fixed at first use, so the
+    // application sets the writable folder before it reads or writes a setting.
     UserDefault() = default;
     explicit UserDefault(std::string filePath);
 
@@ -56,7 +57,7 @@ private:
     void load();
     void setAside(const std::string& reason);
 
-    std::optional<std::string> filePath_;  // empty: the writable folder's default file
+    std::optional<std::string> filePath_;  // unset until first use: the writable folder's file
     std::map<std::string, Value> values_;
     bool loaded_ = false;
     bool dirty_ = false;

@@ -1,0 +1,40 @@
+// The sale countdown saves "SHOP_SALE" once a second, each save flushed to disk; one save and
+// flush has to stay far below a frame (16 ms) so the countdown never stalls the frame loop.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "engine/platform/user_default.h"
+
+namespace {
+
+std::filesystem::path benchFolder() {
+    auto folder = std::filesystem::temp_directory_path() / ("lumatide-user-default-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// A store about the size the client keeps (a few dozen keys), then one save with its flush.
+void BM_SaveAndFlush(benchmark::State& state) {
+    auto folder = benchFolder();
+    engine::UserDefault store((folder / "UserDefault.json").string());
+    for (int i = 0; i < state.range(0); ++i) store.setStringForKey("key" + std::to_string(i), "value", false);
+    store.flush();
+    int seconds = 1800;
+    for (auto _ : state) store.setIntegerForKey("SHOP_SALE", --seconds);
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_SaveAndFlush)->Arg(40)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+void BM_Read(benchmark::State& state) {
+    auto folder = benchFolder();
+    engine::UserDefault store((folder / "UserDefault.json").string());
+    store.setBoolForKey("Sounds_ON_OFF", true);
+    for (auto _ : state) benchmark::DoNotOptimize(store.getBoolForKey("Sounds_ON_OFF", true));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_Read);
+
+}  // namespace

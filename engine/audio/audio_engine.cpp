@@ -1,0 +1,48 @@
+#include "engine/audio/audio_engine.h"
+
+namespace engine {
+
+// ---- recorder ----
+
+void RecordingAudioBackend::preload(const std::string& path) {
+    calls_.push_back({Call::Kind::Preload, path, false, 0});
+}
+
+int RecordingAudioBackend::playEffect(const std::string& path, bool loop) {
+    int id = nextId_++;
+    calls_.push_back({Call::Kind::PlayEffect, path, loop, id});
+    return id;
+}
+
+void RecordingAudioBackend::stopEffect(int id) {
+    calls_.push_back({Call::Kind::StopEffect, {}, false, id});
+}
+
+void RecordingAudioBackend::stopAllEffects() {
+    calls_.push_back({Call::Kind::StopAllEffects, {}, false, 0});
+}
+
+std::vector<std::string> RecordingAudioBackend::playedEffects() const {
+    std::vector<std::string> paths;
+    for (const Call& call : calls_) {
+        if (call.kind == Call::Kind::PlayEffect) paths.push_back(call.path);
+    }
+    return paths;
+}
+
+// ---- facade ----
+
+AudioEngine& AudioEngine::instance() {
+    static AudioEngine engine;
+    return engine;
+}
+
+AudioEngine::AudioEngine() : backend_(std::make_unique<RecordingAudioBackend>()) {}
+
+void AudioEngine::setBackend(std::unique_ptr<AudioBackend> backend) {
+    backend_ = backend ? std::move(backend) : std::make_unique<RecordingAudioBackend>();
+}
+
+RecordingAudioBackend* AudioEngine::recorder() { return dynamic_cast<RecordingAudioBackend*>(backend_.get()); }
+
+}  // namespace engine
