@@ -81,6 +81,9 @@ public:
         return std::dynamic_pointer_cast<T>(getChildByName(name));
     }
 
+    // Where children listed under this node in a layout go (a scroll view's inner container).
+    virtual Node& contentParent() { return *this; }
+
     // ---- stacking ----
     int getLocalZOrder() const { return localZ_; }
     void setLocalZOrder(int z);
