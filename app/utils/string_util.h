@@ -1,0 +1,24 @@
+#pragma once
+// Number texts for the player: decimal text with "," between groups of three digits, and the short
+// amount text with "k", "m" and "b" where room is scarce.
+#include <string>
+#include <string_view>
+
+#include "app/utils/int64.h"
+
+namespace string_util {
+
+// Grouped decimal text of a plain number: 1234567 gives "1,234,567". A fraction stays in the lowest
+// group (1234.5 gives "1,234.5", at most 14 significant digits). A number below zero gives "-" and the
+// text of its size; a number that is not finite is logged and gives "0".
+std::string numToStr(double number);
+
+// Grouped decimal text of a 64-bit amount; the amount is not changed.
+std::string i64ToStr(const int64::Int64& amount);
+
+// Short text of an amount given in its wire form: the whole number of thousands, millions or billions
+// with "k", "m" or "b" (1999 gives "1k", 10^9 gives "1b"), grouped; below 1000 the amount itself.
+// A text that is not the wire form is logged and gives "0".
+std::string int64ForShort(std::string_view wireText);
+
+}  // namespace string_util
