@@ -7,6 +7,8 @@ packages=(
   # toolchain and test frameworks
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
+  # libFuzzer targets of the decoders (clang 14 cannot parse our C++20 with libstdc++ 12)
+  clang-19 libclang-rt-19-dev
   # engine layer: window, drawing, text, sound
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev
   # data formats, network, archives, digests

@@ -16,3 +16,6 @@ run_build() {  # dir, extra cmake flags...
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMATIDE_SANITIZE=ON -DLUMATIDE_BENCHMARKS=OFF
+
+# A short run of each fuzz target from its seed corpus.
+bash tools/fuzz.sh 30

@@ -85,6 +85,13 @@ std::optional<json> tolvan_m_pb::decode(std::string_view bin) const {
         return std::nullopt;
     }
     if (!msg.is_object()) return std::nullopt;
+    // MessagePack strings are raw bytes; a record holding text that is not UTF-8 would throw
+    // later wherever it is written out, so such a reply counts as undecodable, as in JSON.
+    try {
+        (void)msg.dump();
+    } catch (const json::type_error&) {
+        return std::nullopt;
+    }
     applyIdMapName(msg);
     return msg;
 }

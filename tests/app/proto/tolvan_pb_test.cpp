@@ -229,6 +229,8 @@ TEST_F(TolvanPbTest, RejectsUnreadableMessagePack) {
         {"map with a number key", bytes({0x81, 0x01, 0x02})},
         {"huge claimed array", bytes({0x81, 0xA1, 'x', 0xDD, 0xFF, 0xFF, 0xFF, 0xFF})},
         {"nested too deep", deep},
+        // Found by the fuzz target: a string that is not UTF-8 used to pass and throw when written out.
+        {"text not UTF-8", bytes({0x82, 0xA5, 'm', 's', 'g', 'i', 'd', 0x05, 0xA3, 'p', 0xE7, '_', 0x01})},
     };
     for (const auto& c : cases) {
         logLines.clear();
