@@ -1,6 +1,6 @@
 #pragma once
 // The placeholder-art manifest: what the generator draws, read from assets/art-manifest.json.
-// The format is described in README.md beside this file.
+// The format is described in docs/art-manifest.md.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -44,16 +44,16 @@ struct Picture {
 enum class Motion { Still, Pulse, Spin, Bounce, Fade };
 
 struct SkeletonEvent {
-    float time = 0;
+    double time = 0;
     std::string name;
     int intValue = 0;
-    float floatValue = 0;
+    double floatValue = 0;
     std::string stringValue;
 };
 
 struct SkeletonAnimationSpec {
     std::string name;
-    float duration = 1;
+    double duration = 1;
     int frames = 4;
     Motion motion = Motion::Pulse;
     std::vector<SkeletonEvent> events;
@@ -67,15 +67,15 @@ struct SkinSpec {
 struct Skeleton {
     std::string name;  // "spine/main_up": writes .json, .atlas and .png of that stem
     Look look;
-    float offsetX = 0, offsetY = 0;
+    double offsetX = 0, offsetY = 0;
     std::vector<SkinSpec> skins;  // the first is always "default"
     std::vector<SkeletonAnimationSpec> animations;
 };
 
 struct Sound {
     std::string path;  // .wav, .ogg or .mp3
-    float duration = 0.2f;
-    float frequency = 880;
+    double duration = 0.2f;
+    double frequency = 880;
 };
 
 struct Manifest {
