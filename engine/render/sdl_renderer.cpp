@@ -1,0 +1,342 @@
+#include "engine/render/sdl_renderer.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "engine/base/log.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+namespace {
+
+float roundPx(float v) { return std::floor(v + 0.5f); }
+
+SDL_Color sdlColor(Color4B c) { return {c.r, c.g, c.b, c.a}; }
+
+Rect intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+    float x1 = std::min(a.maxX(), b.maxX()), y1 = std::min(a.maxY(), b.maxY());
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool isEmpty(const Rect& r) { return r.size.width <= 0 || r.size.height <= 0; }
+
+// The parts of `outer` outside `hole`: at most four bands.
+void subtract(const Rect& outer, const Rect& hole, std::vector<Rect>& out) {
+    Rect h = intersect(outer, hole);
+    if (isEmpty(h)) {
+        out.push_back(outer);
+        return;
+    }
+    Rect bands[4] = {
+        {outer.minX(), outer.minY(), outer.size.width, h.minY() - outer.minY()},  // above
+        {outer.minX(), h.maxY(), outer.size.width, outer.maxY() - h.maxY()},      // below
+        {outer.minX(), h.minY(), h.minX() - outer.minX(), h.size.height},         // left
+        {h.maxX(), h.minY(), outer.maxX() - h.maxX(), h.size.height},             // right
+    };
+    for (auto& b : bands)
+        if (!isEmpty(b)) out.push_back(b);
+}
+
+SDL_Rect toSdl(const Rect& r) {
+    return {static_cast<int>(r.origin.x), static_cast<int>(r.origin.y), static_cast<int>(r.size.width),
+            static_cast<int>(r.size.height)};
+}
+
+// The stored (texture) rectangle of a region, in whole pixels.
+SDL_Rect storedRect(const TextureRegion& region) {
+    const Rect& r = region.rect;
+    int x = static_cast<int>(roundPx(r.origin.x)), y = static_cast<int>(roundPx(r.origin.y));
+    int w = static_cast<int>(roundPx(r.origin.x + r.size.width)) - static_cast<int>(roundPx(r.origin.x));
+    int h = static_cast<int>(roundPx(r.origin.y + r.size.height)) - static_cast<int>(roundPx(r.origin.y));
+    if (region.rotated) {
+        w = static_cast<int>(roundPx(r.origin.x + r.size.height)) - x;
+        h = static_cast<int>(roundPx(r.origin.y + r.size.width)) - y;
+    }
+    return {x, y, w, h};
+}
+}  // namespace
+
+Color4B FrameImage::at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {0, 0, 0, 0};
+    const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+    return {p[0], p[1], p[2], 255};
+}
+
+bool FrameImage::savePng(const std::string& path) const {
+    if (width <= 0 || height <= 0) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgb.data()), width, height, 24,
+                                                        width * 3, SDL_PIXELFORMAT_RGB24);
+    bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) logError("screenshot: cannot write " + path + ": " + SDL_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+// ---------------------------------------------------------------- renderer
+
+SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents) : sdl_(target), presents_(presents) {
+    refreshOutputSize();
+    region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+}
+
+SdlRenderer::~SdlRenderer() { sweepUploads(true); }
+
+void SdlRenderer::refreshOutputSize() {
+    int w = 0, h = 0;
+    if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
+    width_ = w;
+    height_ = h;
+    scale_ = designHeight_ > 0 && h > 0 ? static_cast<float>(h) / designHeight_ : 1.0f;
+}
+
+void SdlRenderer::beginFrame() {
+    refreshOutputSize();
+    clipStack_.clear();
+    region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    appliedClip_ = {-1, -1, -1, -1};
+    drawCalls_ = 0;
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+    SDL_RenderClear(sdl_);
+}
+
+void SdlRenderer::endFrame() {
+    if (!clipStack_.empty()) logWarning("renderer: a clip was left open at the end of the frame");
+    if (presents_)
+        SDL_RenderPresent(sdl_);
+    else
+        SDL_RenderFlush(sdl_);
+    if (++frames_ % 120 == 0) sweepUploads(false);
+}
+
+SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
+    auto it = uploads_.find(texture.id());
+    if (it != uploads_.end()) return it->second.texture;
+    SDL_Texture* t = SDL_CreateTextureFromSurface(sdl_, texture.surface());
+    if (!t) {
+        logError("renderer: cannot upload \"" + texture.key() + "\": " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    uploads_[texture.id()] = {t, texture.weak_from_this()};
+    return t;
+}
+
+void SdlRenderer::sweepUploads(bool all) {
+    for (auto it = uploads_.begin(); it != uploads_.end();) {
+        if (all || it->second.source.expired()) {
+            SDL_DestroyTexture(it->second.texture);
+            it = uploads_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+AffineTransform SdlRenderer::toPixels(const AffineTransform& t) const {
+    AffineTransform view{scale_, 0, 0, -scale_, 0, static_cast<float>(height_)};
+    return view * t;
+}
+
+Rect SdlRenderer::pixelBounds(const Rect& rect, const AffineTransform& transform) const {
+    Rect b = toPixels(transform).applyToRect(rect);
+    float x0 = roundPx(b.minX()), y0 = roundPx(b.minY()), x1 = roundPx(b.maxX()), y1 = roundPx(b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void SdlRenderer::applyClip(const Rect& r) {
+    if (r == appliedClip_) return;
+    appliedClip_ = r;
+    if (r.origin.x <= 0 && r.origin.y <= 0 && r.maxX() >= width_ && r.maxY() >= height_) {
+        SDL_RenderSetClipRect(sdl_, nullptr);
+    } else {
+        SDL_Rect c = toSdl(r);
+        SDL_RenderSetClipRect(sdl_, &c);
+    }
+}
+
+template <class F>
+void SdlRenderer::clipped(F&& draw) {
+    for (const Rect& r : region_) {
+        applyClip(r);
+        draw();
+        ++drawCalls_;
+    }
+}
+
+void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
+    Rect hole = pixelBounds(rect, transform);
+    Region next;
+    for (const Rect& q : region_) {
+        if (inverted) {
+            subtract(q, hole, next);
+        } else if (Rect i = intersect(q, hole); !isEmpty(i)) {
+            next.push_back(i);
+        }
+    }
+    clipStack_.push_back(std::move(region_));
+    region_ = std::move(next);
+}
+
+void SdlRenderer::popClip() {
+    if (clipStack_.empty()) {
+        logWarning("renderer: popClip without a clip");
+        return;
+    }
+    region_ = std::move(clipStack_.back());
+    clipStack_.pop_back();
+}
+
+void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount) {
+    // Untextured triangles blend with the draw blend mode, which an opaque fill may have turned off.
+    if (!texture) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    clipped([&] { SDL_RenderGeometry(sdl_, texture, v, count, indices, indexCount); });
+}
+
+void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                              const AffineTransform& transform, Color4B tint) {
+    if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
+    SDL_Texture* tex = deviceTexture(texture);
+    if (!tex) return;
+    SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(tex, tint.a);
+    SDL_Rect src = storedRect(region);
+    AffineTransform m = toPixels(transform);
+    float size = std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d);
+    float eps = 1e-5f * size;
+
+    if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {
+        // Axis-aligned: whole-pixel edges, so pieces that share an edge meet without a seam.
+        Rect box = pixelBounds(dest, transform);
+        if (isEmpty(box)) return;
+        int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d > 0 ? SDL_FLIP_VERTICAL : 0);
+        if (!region.rotated) {
+            SDL_Rect dst = toSdl(box);
+            if (flip == 0)
+                clipped([&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
+            else
+                clipped([&] { SDL_RenderCopyEx(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)); });
+            return;
+        }
+        // Stored turned clockwise: drawn turned back, with the flips swapped to the stored axes.
+        float cx = box.midX(), cy = box.midY();
+        SDL_FRect dst{cx - box.size.height / 2, cy - box.size.width / 2, box.size.height, box.size.width};
+        int storedFlip = (flip & SDL_FLIP_HORIZONTAL ? SDL_FLIP_VERTICAL : 0) | (flip & SDL_FLIP_VERTICAL ? SDL_FLIP_HORIZONTAL : 0);
+        clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, -90.0, nullptr, static_cast<SDL_RendererFlip>(storedFlip)); });
+        return;
+    }
+
+    float sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    if (std::abs(m.a * m.c + m.b * m.d) <= eps * size) {
+        // Turned and scaled without shear: a rotated copy about the box's centre.
+        bool mirrored = m.a * m.d - m.b * m.c > 0;  // y points down on screen, so a plain turn has det < 0
+        double angle = (mirrored ? std::atan2(-m.b, -m.a) : std::atan2(m.b, m.a)) * 180.0 / std::numbers::pi;
+        Vec2 c = m.apply({dest.midX(), dest.midY()});
+        float w = sx * dest.size.width, h = sy * dest.size.height;
+        if (!region.rotated) {
+            SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
+            auto flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
+            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle, nullptr, flip); });
+        } else {
+            SDL_FRect dst{c.x - h / 2, c.y - w / 2, h, w};
+            auto flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle - 90.0, nullptr, flip); });
+        }
+        return;
+    }
+
+    // Sheared: two textured triangles.
+    float tw = static_cast<float>(texture.width()), th = static_cast<float>(texture.height());
+    auto corner = [&](Vec2 node, Vec2 fraction) {
+        Vec2 p = m.apply(node);
+        Vec2 uv = regionPoint(region, fraction);
+        return SDL_Vertex{{p.x, p.y}, sdlColor(tint), {uv.x / tw, uv.y / th}};
+    };
+    SDL_Vertex v[4] = {corner({dest.minX(), dest.maxY()}, {0, 0}), corner({dest.maxX(), dest.maxY()}, {1, 0}),
+                       corner({dest.minX(), dest.minY()}, {0, 1}), corner({dest.maxX(), dest.minY()}, {1, 1})};
+    static const int kQuad[6] = {0, 1, 2, 1, 3, 2};
+    geometry(tex, v, 4, kQuad, 6);
+}
+
+void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
+                                const AffineTransform& transform) {
+    count -= count % 3;
+    if (count == 0 || region_.empty()) return;
+    SDL_Texture* tex = texture ? deviceTexture(*texture) : nullptr;
+    if (texture && !tex) return;
+    if (tex) {
+        SDL_SetTextureColorMod(tex, 255, 255, 255);
+        SDL_SetTextureAlphaMod(tex, 255);
+    }
+    float tw = texture ? static_cast<float>(texture->width()) : 1, th = texture ? static_cast<float>(texture->height()) : 1;
+    AffineTransform m = toPixels(transform);
+    scratch_.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        Vec2 p = m.apply(vertices[i].position);
+        scratch_[i] = {{p.x, p.y}, sdlColor(vertices[i].color), {vertices[i].texCoord.x / tw, vertices[i].texCoord.y / th}};
+    }
+    geometry(tex, scratch_.data(), static_cast<int>(count), nullptr, 0);
+}
+
+void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
+    if (color.a == 0 || region_.empty()) return;
+    AffineTransform m = toPixels(transform);
+    float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {
+        Rect box = pixelBounds(rect, transform);
+        if (isEmpty(box)) return;
+        SDL_Rect r = toSdl(box);
+        SDL_SetRenderDrawBlendMode(sdl_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
+        clipped([&] { SDL_RenderFillRect(sdl_, &r); });
+        return;
+    }
+    Vertex v[6] = {{{rect.minX(), rect.minY()}, color, {}}, {{rect.maxX(), rect.minY()}, color, {}},
+                   {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.minY()}, color, {}},
+                   {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.maxY()}, color, {}}};
+    drawTriangles(nullptr, v, 6, transform);
+}
+
+FrameImage SdlRenderer::readFrame() const {
+    FrameImage image;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    if (w <= 0 || h <= 0) return image;
+    image.width = w;
+    image.height = h;
+    image.rgb.resize(static_cast<size_t>(w) * h * 3);
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    if (SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_RGB24, image.rgb.data(), w * 3) != 0) {
+        logError(std::string("renderer: cannot read the frame: ") + SDL_GetError());
+        image = {};
+    }
+    appliedClip_ = {-1, -1, -1, -1};
+    return image;
+}
+
+// ---------------------------------------------------------------- offscreen
+
+OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_(height) {
+    // No alpha channel: blending into an ARGB target would write alpha into the frame.
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, width), std::max(1, height), 32, SDL_PIXELFORMAT_RGB888);
+    if (surface_) sdl_ = SDL_CreateSoftwareRenderer(surface_);
+    if (!sdl_) {
+        logError(std::string("offscreen target: ") + SDL_GetError());
+        return;
+    }
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, false);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    renderer_.reset();
+    if (sdl_) SDL_DestroyRenderer(sdl_);
+    SDL_FreeSurface(surface_);
+}
+
+}  // namespace engine

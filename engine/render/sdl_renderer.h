@@ -1,0 +1,115 @@
+#pragma once
+// The drawing backend over SDL's software renderer, for a window and for an offscreen surface,
+// so that a frame has the same pixels in both. Design space (height kept) is scaled to the
+// target's height; the visible width follows the target's aspect ratio.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Vertex;
+
+namespace engine {
+
+// A captured frame: 8-bit RGB pixels, origin top-left.
+struct FrameImage {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    Color4B at(int x, int y) const;
+    // Writes the image as PNG; false (logged) on failure.
+    bool savePng(const std::string& path) const;
+};
+
+class SdlRenderer : public Renderer {
+public:
+    // Draws through an SDL renderer it does not own; `presents` shows each frame (a window).
+    SdlRenderer(SDL_Renderer* target, bool presents);
+    ~SdlRenderer() override;
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    void setDesignHeight(float height) { designHeight_ = height; }
+    void setClearColor(Color4B c) { clear_ = c; }
+    // Target pixels and design units per pixel (as of the last frame start).
+    int pixelWidth() const { return width_; }
+    int pixelHeight() const { return height_; }
+    float pixelScale() const { return scale_; }
+    // The pixel a design point falls on (origin top-left).
+    Vec2 designToPixel(Vec2 p) const { return {p.x * scale_, static_cast<float>(height_) - p.y * scale_}; }
+
+    void beginFrame() override;
+    void endFrame() override;
+    void drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                     const AffineTransform& transform, Color4B tint) override;
+    void drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
+                       const AffineTransform& transform) override;
+    void fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) override;
+    void pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) override;
+    void popClip() override;
+
+    // The target's current pixels.
+    FrameImage readFrame() const;
+    // Drawing calls handed to SDL since the frame started (tests and statistics).
+    uint64_t drawCallsThisFrame() const { return drawCalls_; }
+    size_t uploadedTextureCount() const { return uploads_.size(); }
+
+private:
+    struct Upload {
+        SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Texture> source;
+    };
+    using Region = std::vector<Rect>;  // disjoint pixel rectangles
+
+    SDL_Texture* deviceTexture(const Texture& texture);
+    void sweepUploads(bool all);
+    void refreshOutputSize();
+    AffineTransform toPixels(const AffineTransform& t) const;
+    Rect pixelBounds(const Rect& rect, const AffineTransform& transform) const;
+    // Runs `draw` once per rectangle of the current clip region (not at all when it is empty).
+    template <class F>
+    void clipped(F&& draw);
+    void applyClip(const Rect& r);
+    void geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
+
+    SDL_Renderer* sdl_;
+    bool presents_;
+    float designHeight_ = 1536;
+    Color4B clear_{0, 0, 0, 255};
+    int width_ = 0, height_ = 0;
+    float scale_ = 1;
+    std::vector<Region> clipStack_;
+    Region region_;
+    mutable Rect appliedClip_{-1, -1, -1, -1};  // what SDL has now; reading pixels resets it
+    std::unordered_map<uint64_t, Upload> uploads_;
+    uint64_t frames_ = 0;
+    uint64_t drawCalls_ = 0;
+    std::vector<SDL_Vertex> scratch_;
+};
+
+// An offscreen target: a surface without alpha and a software renderer drawing into it.
+class OffscreenTarget {
+public:
+    OffscreenTarget(int width, int height);
+    ~OffscreenTarget();
+    OffscreenTarget(const OffscreenTarget&) = delete;
+    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+
+    bool valid() const { return renderer_ != nullptr; }
+    SdlRenderer& renderer() { return *renderer_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* sdl_ = nullptr;
+    std::unique_ptr<SdlRenderer> renderer_;
+    int width_, height_;
+};
+
+}  // namespace engine
