@@ -1,0 +1,100 @@
+#pragma once
+// The server's players: archives (the role record and the social accounts bound to it), which
+// archive each device plays, the sessions opened by device logins, and the social identities that
+// bind tokens stand for.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game_server/lib/signature.h"
+
+namespace game_server {
+
+inline constexpr int kGoogleOpenId = 5011;
+inline constexpr int kFacebookOpenId = 5012;
+inline constexpr int kAmazonOpenId = 5013;
+
+struct Role {
+  int lv = 1;
+  int vip = 1;
+  int vipexp = 0;
+  std::uint64_t exp = 0;
+  std::uint64_t gold = 1000000;
+  long long collectTime = 0;
+  std::vector<int> themeids{1001};
+};
+
+// The role-info record of the lobby-entry reply, amounts in their wire form.
+nlohmann::json roleInfoJson(const Role& role);
+
+struct PlatformAccount {
+  int opentype = 0;
+  std::string userid;
+  std::string img;
+  std::string username;
+};
+
+struct Archive {
+  int id = 0;
+  Role role;
+  std::vector<PlatformAccount> accounts;
+  long long lastLoginTime = 0;
+};
+
+struct Session {
+  std::string id;
+  std::string secretKey;
+  std::string loginTime;
+  std::string deviceId;
+};
+
+struct SignatureCheck {
+  SignMatch match = SignMatch::Mismatch;
+  std::string reason;  // why it is a mismatch
+};
+
+class Accounts {
+ public:
+  Accounts();
+
+  // The device's archive, made fresh the first time the device is seen.
+  Archive& archiveForDevice(const std::string& deviceId);
+  Archive* findDeviceArchive(std::string_view deviceId);
+  Archive* findArchive(int id);
+  // The archive that owns a social account, if any.
+  Archive* findAccountOwner(int opentype, std::string_view userid);
+  Archive& createArchive();
+  void moveDevice(const std::string& deviceId, int archiveId);
+  // Binds the account to the archive, replacing an account of the same open type there, and makes
+  // the archive its owner.
+  void bindAccount(Archive& archive, PlatformAccount account);
+
+  const Session& openSession(const std::string& deviceId, long long now);
+  const Session* findSession(std::string_view id) const;
+
+  // Judges the sign of a request by its session-id, sign and t headers.
+  SignatureCheck checkSignature(const std::optional<std::string>& sessionId,
+                                const std::optional<std::string>& sign,
+                                const std::optional<std::string>& time) const;
+
+  // The social user id a bind token stands for: a known identity, else the token itself.
+  std::string userIdForToken(std::string_view token) const;
+  void addIdentity(std::string token, std::string userid);
+
+ private:
+  std::map<int, Archive> archives_;
+  std::map<std::string, int, std::less<>> devices_;
+  std::map<std::pair<int, std::string>, int> accountOwners_;
+  std::deque<Session> sessions_;  // in login order; references stay valid as it grows
+  std::map<std::string, std::string, std::less<>> identities_;
+  int nextArchiveId_ = 1;
+};
+
+}  // namespace game_server

@@ -1,0 +1,397 @@
+#include "game_server/lib/game_server.h"
+
+#include <httplib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#include "game_server/lib/handlers/handlers.h"
+#include "game_server/lib/misbehaviour.h"
+#include "game_server/lib/raw_capture_proxy.h"
+#include "game_server/lib/request_processor.h"
+
+namespace game_server {
+namespace {
+
+constexpr auto kHoldCap = std::chrono::seconds(120);  // a held request is answered after this at the latest
+constexpr std::size_t kMaxRequestBody = 4 * 1024 * 1024;
+constexpr int kBackendThreads = 32;
+
+std::string lowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+nlohmann::json failure(std::string text) { return {{"ok", false}, {"error", std::move(text)}}; }
+
+std::string dumpJson(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+struct GameServer::Impl {
+  struct Listener {
+    std::string name;
+    bool tls = false;
+    bool control = false;
+    std::vector<Endpoint> endpoints;
+    std::uint16_t wantedPort = 0;
+    std::uint16_t port = 0;
+    std::unique_ptr<httplib::Server> backend;
+    std::thread backendThread;
+    std::unique_ptr<RawCaptureProxy> proxy;
+  };
+
+  explicit Impl(ServerOptions given) : options(std::move(given)) { registerAllHandlers(state.handlers); }
+
+  ServerOptions options;
+  CertificateFiles certificates;
+  std::vector<std::unique_ptr<Listener>> listeners;
+
+  std::mutex stateMutex;
+  ServerState state;
+  Recorder recorder;
+
+  mutable std::mutex heldMutex;
+  std::condition_variable heldChanged;
+  std::size_t held = 0;
+  std::uint64_t releaseGeneration = 0;
+  bool stopping = false;
+
+  bool start(std::string* error);
+  void stop();
+  bool startListener(Listener& listener, const TlsContext& tls, std::string* error);
+  void serveEndpoint(Listener& listener, const httplib::Request& request, httplib::Response& response);
+  void serveControl(const httplib::Request& request, httplib::Response& response);
+  nlohmann::json control(const nlohmann::json& command);
+  // Blocks until released or stopped; true when the request is to be answered.
+  bool hold();
+  std::size_t release();
+  Listener* listenerServing(Endpoint endpoint) const;
+};
+
+bool GameServer::Impl::start(std::string* error) {
+  for (const auto& given : options.misbehaviours) {
+    std::string problem;
+    auto rule = parseRule(given, &problem);
+    if (!rule) {
+      *error = "start-up misbehaviour: " + problem;
+      return false;
+    }
+    state.misbehaviours.add(std::move(*rule));
+  }
+  auto files = ensureCertificates(options.certDir, error);
+  if (!files) {
+    return false;
+  }
+  certificates = *files;
+  TlsContext tls = makeServerTlsContext(certificates, error);
+  if (!tls) {
+    return false;
+  }
+
+  const bool bindShared = !options.bindPort || *options.bindPort == options.authPort;
+  if (options.gamePort != 0 &&
+      (options.gamePort == options.authPort || (!bindShared && options.gamePort == *options.bindPort))) {
+    *error = "the plain game port cannot also be a TLS port";
+    return false;
+  }
+  auto add = [&](std::string name, bool secure, std::uint16_t port, std::vector<Endpoint> endpoints) {
+    auto listener = std::make_unique<Listener>();
+    listener->name = std::move(name);
+    listener->tls = secure;
+    listener->control = !secure;
+    listener->wantedPort = port;
+    listener->endpoints = std::move(endpoints);
+    listeners.push_back(std::move(listener));
+  };
+  add("game", false, options.gamePort, {Endpoint::Game});
+  if (bindShared) {
+    add("auth+bind", true, options.authPort, {Endpoint::Auth, Endpoint::Bind});
+  } else {
+    add("auth", true, options.authPort, {Endpoint::Auth});
+    add("bind", true, *options.bindPort, {Endpoint::Bind});
+  }
+  for (auto& listener : listeners) {
+    if (!startListener(*listener, tls, error)) {
+      stop();
+      return false;
+    }
+  }
+  return true;
+}
+
+bool GameServer::Impl::startListener(Listener& listener, const TlsContext& tls, std::string* error) {
+  listener.backend = std::make_unique<httplib::Server>();
+  httplib::Server& backend = *listener.backend;
+  backend.new_task_queue = [] { return new httplib::ThreadPool(kBackendThreads); };
+  backend.set_payload_max_length(kMaxRequestBody);
+  backend.set_keep_alive_max_count(1000);
+  for (const Endpoint endpoint : {Endpoint::Game, Endpoint::Auth, Endpoint::Bind}) {
+    backend.Post(std::string(endpointPath(endpoint)),
+                 [this, &listener](const httplib::Request& request, httplib::Response& response) {
+                   serveEndpoint(listener, request, response);
+                 });
+  }
+  if (listener.control) {
+    backend.Post("/__control", [this](const httplib::Request& request, httplib::Response& response) {
+      serveControl(request, response);
+    });
+    backend.Get("/__records", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content(dumpJson(recorder.toJson()), "application/json");
+    });
+  }
+  const int backendPort = backend.bind_to_any_port("127.0.0.1");
+  if (backendPort <= 0) {
+    *error = listener.name + ": cannot open the inner HTTP server";
+    return false;
+  }
+  listener.backendThread = std::thread([&backend] { backend.listen_after_bind(); });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!backend.is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+
+  RawCaptureProxy::Options proxyOptions;
+  proxyOptions.port = listener.wantedPort;
+  proxyOptions.upstreamPort = static_cast<std::uint16_t>(backendPort);
+  proxyOptions.tls = listener.tls ? tls : nullptr;
+  proxyOptions.name = "lumatide-game-server " + listener.name;
+  proxyOptions.keepHistory = false;  // the request records hold the raw lines
+  listener.proxy = std::make_unique<RawCaptureProxy>(proxyOptions);
+  if (!listener.proxy->start(error)) {
+    return false;
+  }
+  listener.port = listener.proxy->port();
+  return true;
+}
+
+void GameServer::Impl::stop() {
+  // Relays first, so a held request's late answer reaches nobody.
+  for (auto& listener : listeners) {
+    if (listener->proxy) {
+      listener->proxy->stop();
+    }
+  }
+  {
+    std::lock_guard lock(heldMutex);
+    stopping = true;
+  }
+  heldChanged.notify_all();
+  for (auto& listener : listeners) {
+    if (listener->backend) {
+      listener->backend->stop();
+    }
+    if (listener->backendThread.joinable()) {
+      listener->backendThread.join();
+    }
+  }
+  listeners.clear();
+}
+
+bool GameServer::Impl::hold() {
+  std::unique_lock lock(heldMutex);
+  ++held;
+  heldChanged.notify_all();
+  const std::uint64_t generation = releaseGeneration;
+  heldChanged.wait_for(lock, kHoldCap, [&] { return stopping || releaseGeneration != generation; });
+  --held;
+  return !stopping;
+}
+
+std::size_t GameServer::Impl::release() {
+  std::lock_guard lock(heldMutex);
+  ++releaseGeneration;
+  heldChanged.notify_all();
+  return held;
+}
+
+GameServer::Impl::Listener* GameServer::Impl::listenerServing(Endpoint endpoint) const {
+  for (const auto& listener : listeners) {
+    if (std::find(listener->endpoints.begin(), listener->endpoints.end(), endpoint) != listener->endpoints.end()) {
+      return listener.get();
+    }
+  }
+  return nullptr;
+}
+
+void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request& request,
+                                     httplib::Response& response) {
+  IncomingRequest incoming;
+  incoming.path = request.path;
+  incoming.body = request.body;
+  for (const auto& [name, value] : request.headers) {
+    // The library adds these itself; they were never on the wire.
+    if (name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT") {
+      continue;
+    }
+    incoming.headers.emplace_back(lowerCase(name), value);
+  }
+  if (auto captured = listener.proxy->take(static_cast<std::uint16_t>(request.remote_port))) {
+    incoming.requestLine = captured->requestLine;
+    incoming.headerLines = captured->headerLines;
+  } else {
+    incoming.requestLine = request.method + " " + request.target + " " + request.version;
+  }
+
+  Outcome outcome;
+  {
+    std::lock_guard lock(stateMutex);
+    outcome = processRequest(state, incoming, listener.endpoints, static_cast<long long>(std::time(nullptr)));
+  }
+  const std::string msgname = outcome.record.msgname;
+  const auto serial = outcome.record.serial;
+  const bool mismatch = outcome.mismatch.has_value();
+  const std::size_t faults = outcome.record.faults.size();
+  RecordedResponse recorded = outcome.record.response;
+  const std::size_t index = recorder.add(std::move(outcome.record), std::move(outcome.mismatch));
+  if (options.verbose) {
+    // Never the session id, the key or the sign.
+    std::cout << "lumatide-game-server: " << incoming.path << " serial " << (serial ? std::to_string(*serial) : "-")
+              << " " << (msgname.empty() ? "?" : msgname) << " -> " << outcome.reply.status
+              << (outcome.hold ? " (held)" : "") << (mismatch ? " [sign mismatch]" : "")
+              << (faults ? " [" + std::to_string(faults) + " protocol faults]" : "") << std::endl;
+  }
+  if (outcome.hold) {
+    const bool answer = hold();
+    recorded.released = answer;
+    recorded.dropped = !answer;
+    recorder.updateResponse(index, recorded);
+    if (!answer) {
+      return;
+    }
+  }
+  response.status = outcome.reply.status;
+  for (const auto& [name, value] : outcome.reply.headers) {
+    if (name != "Content-Type") {
+      response.set_header(name, value);
+    }
+  }
+  response.set_content(outcome.reply.body, "application/octet-stream");
+}
+
+void GameServer::Impl::serveControl(const httplib::Request& request, httplib::Response& response) {
+  const auto command = nlohmann::json::parse(request.body, nullptr, false);
+  const nlohmann::json answer = command.is_discarded() ? failure("the control body is not JSON") : control(command);
+  response.status = answer.value("ok", false) ? 200 : 400;
+  response.set_content(dumpJson(answer), "application/json");
+}
+
+nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
+  if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) {
+    return failure("a control request is an object with a \"command\" text");
+  }
+  const std::string name = command["command"].get<std::string>();
+  if (name == "misbehave") {
+    std::string problem;
+    auto rule = parseRule(command, &problem);
+    if (!rule) {
+      return failure(problem);
+    }
+    std::lock_guard lock(stateMutex);
+    state.misbehaviours.add(std::move(*rule));
+    return {{"ok", true}, {"misbehaviours", state.misbehaviours.describe()}};
+  }
+  if (name == "clear") {
+    std::lock_guard lock(stateMutex);
+    state.misbehaviours.clear();
+    return {{"ok", true}};
+  }
+  if (name == "release") {
+    return {{"ok", true}, {"released", release()}};
+  }
+  if (name == "reset") {
+    {
+      std::lock_guard lock(stateMutex);
+      state.serials.clear();
+    }
+    recorder.clear();
+    return {{"ok", true}};
+  }
+  if (name == "records") {
+    nlohmann::json records = recorder.toJson();
+    records["ok"] = true;
+    return records;
+  }
+  if (name == "identity") {
+    const auto token = command.value("token", nlohmann::json());
+    const auto userid = command.value("userid", nlohmann::json());
+    if (!token.is_string() || !userid.is_string()) {
+      return failure("identity needs \"token\" and \"userid\" texts");
+    }
+    std::lock_guard lock(stateMutex);
+    state.accounts.addIdentity(token.get<std::string>(), userid.get<std::string>());
+    return {{"ok", true}};
+  }
+  if (name == "status") {
+    nlohmann::json ports = nlohmann::json::object();
+    for (const auto& listener : listeners) {
+      ports[listener->name] = listener->port;
+    }
+    std::lock_guard lock(stateMutex);
+    std::size_t heldNow = 0;
+    {
+      std::lock_guard heldLock(heldMutex);
+      heldNow = held;
+    }
+    return {{"ok", true},
+            {"ports", std::move(ports)},
+            {"authority", certificates.authority.string()},
+            {"misbehaviours", state.misbehaviours.describe()},
+            {"kinds", misbehaviourKinds()},
+            {"handlers", state.handlers.names()},
+            {"held", heldNow},
+            {"requests", recorder.requestCount()}};
+  }
+  return failure("unknown command \"" + name + "\"");
+}
+
+GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+GameServer::~GameServer() { stop(); }
+
+bool GameServer::start(std::string* error) {
+  std::string problem;
+  const bool started = impl_->start(&problem);
+  if (!started && error) {
+    *error = problem;
+  }
+  return started;
+}
+
+void GameServer::stop() { impl_->stop(); }
+
+std::uint16_t GameServer::gamePort() const {
+  const auto* listener = impl_->listenerServing(Endpoint::Game);
+  return listener ? listener->port : 0;
+}
+
+std::uint16_t GameServer::authPort() const {
+  const auto* listener = impl_->listenerServing(Endpoint::Auth);
+  return listener ? listener->port : 0;
+}
+
+std::uint16_t GameServer::bindPort() const {
+  const auto* listener = impl_->listenerServing(Endpoint::Bind);
+  return listener ? listener->port : 0;
+}
+
+const CertificateFiles& GameServer::certificates() const { return impl_->certificates; }
+
+nlohmann::json GameServer::control(const nlohmann::json& command) { return impl_->control(command); }
+
+const Recorder& GameServer::recorder() const { return impl_->recorder; }
+
+std::size_t GameServer::releaseHeld() { return impl_->release(); }
+
+std::size_t GameServer::heldCount() const {
+  std::lock_guard lock(impl_->heldMutex);
+  return impl_->held;
+}
+
+}  // namespace game_server

@@ -1,0 +1,51 @@
+#pragma once
+// Message handlers by message name. Each feature area registers its requests in its own file under
+// handlers/ (see handlers.h); a handler turns one request into the messages of its answer.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "game_server/lib/accounts.h"
+#include "game_server/lib/misbehaviour.h"
+
+namespace game_server {
+
+// The three endpoints of the game host.
+enum class Endpoint { Game, Auth, Bind };
+
+std::string_view endpointPath(Endpoint endpoint);
+std::optional<Endpoint> endpointForPath(std::string_view path);
+
+struct HandlerContext {
+  Endpoint endpoint;
+  const nlohmann::json& message;  // the request, msgname as delivered
+  const Session* session;         // the session its session-id header names, if known
+  long long now;                  // Unix seconds
+  Accounts& accounts;
+  const Effects& effects;  // the misbehaviour applied to this request (a forced bind conflict)
+};
+
+using Handler = std::function<std::vector<nlohmann::json>(HandlerContext&)>;
+
+class HandlerTable {
+ public:
+  struct Entry {
+    Endpoint endpoint;  // where the request must arrive
+    Handler handler;
+  };
+
+  // A later registration of a name replaces the earlier one.
+  void add(std::string msgname, Endpoint endpoint, Handler handler);
+  const Entry* find(std::string_view msgname) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, Entry, std::less<>> entries_;
+};
+
+}  // namespace game_server

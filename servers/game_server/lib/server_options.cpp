@@ -1,0 +1,170 @@
+#include "game_server/lib/server_options.h"
+
+#include <charconv>
+#include <fstream>
+
+namespace game_server {
+namespace {
+
+std::optional<std::uint16_t> portNumber(const nlohmann::json& value) {
+  if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value.get<int>());
+}
+
+std::optional<std::uint16_t> portFromText(std::string_view text) {
+  unsigned value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty() || value > 65535) {
+    return std::nullopt;
+  }
+  return static_cast<std::uint16_t>(value);
+}
+
+nlohmann::json standingMode(const std::string& kind) { return {{"kind", kind}, {"always", true}}; }
+
+bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std::string& error) {
+  std::ifstream file(path);
+  if (!file) {
+    error = "cannot read the configuration " + path.string();
+    return false;
+  }
+  const auto config = nlohmann::json::parse(file, nullptr, false);
+  if (!config.is_object()) {
+    error = "the configuration " + path.string() + " is not a JSON object";
+    return false;
+  }
+  for (const auto& [key, value] : config.items()) {
+    if (key == "gamePort" || key == "authPort" || key == "bindPort") {
+      const auto port = portNumber(value);
+      if (!port) {
+        error = "configuration \"" + key + "\" is not a port";
+        return false;
+      }
+      (key == "gamePort" ? options.server.gamePort : key == "authPort" ? options.server.authPort
+                                                                       : options.server.bindPort.emplace()) = *port;
+    } else if (key == "certDir" && value.is_string()) {
+      options.server.certDir = value.get<std::string>();
+    } else if (key == "portFile" && value.is_string()) {
+      options.portFile = value.get<std::string>();
+    } else if (key == "verbose" && value.is_boolean()) {
+      options.server.verbose = value.get<bool>();
+    } else if (key == "mode" && value.is_string()) {
+      options.server.misbehaviours.push_back(standingMode(value.get<std::string>()));
+    } else if (key == "misbehave" && value.is_array()) {
+      for (const auto& rule : value) {
+        options.server.misbehaviours.push_back(rule);
+      }
+    } else {
+      error = "configuration \"" + key + "\" is unknown or of the wrong type";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+  return "usage: lumatide-game-server [options]\n"
+         "  --config FILE       JSON settings: gamePort, authPort, bindPort, certDir, portFile, verbose,\n"
+         "                      mode (a kind), misbehave (a list of rules); flags win over it\n"
+         "  --game-port N       plain port of /game and the control channel (default 18081; 0 = free)\n"
+         "  --auth-port N       TLS port of /auth (default 18443; 0 = free)\n"
+         "  --bind-port N       TLS port of /bind (default: the auth port's listener)\n"
+         "  --cert-dir DIR      where the test authority and server certificate live (default\n"
+         "                      game-server-certs); made there when missing or expired\n"
+         "  --mode KIND         a standing misbehaviour from the start (repeatable): silent, status500,\n"
+         "                      status401, exit, multi, compressed, garbled, msgpack, ...\n"
+         "  --misbehave JSON    a standing rule as the control channel takes it (repeatable)\n"
+         "  --port-file FILE    write {game, auth, bind, authority} there once listening\n"
+         "  --quiet             no line per request\n";
+}
+
+std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& arguments, std::string* error) {
+  LaunchOptions options;
+  std::string problem;
+  auto fail = [&](std::string text) -> std::optional<LaunchOptions> {
+    if (error) {
+      *error = std::move(text);
+    }
+    return std::nullopt;
+  };
+  // The configuration first, so that every flag overrides it.
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == "--config" && !applyConfig(arguments[i + 1], options, problem)) {
+      return fail(problem);
+    }
+  }
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& flag = arguments[i];
+    if (flag == "--help" || flag == "-h") {
+      options.help = true;
+      continue;
+    }
+    if (flag == "--quiet") {
+      options.server.verbose = false;
+      continue;
+    }
+    if (i + 1 >= arguments.size()) {
+      return fail(flag + " needs a value, or is unknown");
+    }
+    const std::string& value = arguments[++i];
+    if (flag == "--config") {
+      continue;
+    }
+    if (flag == "--game-port" || flag == "--auth-port" || flag == "--bind-port") {
+      const auto port = portFromText(value);
+      if (!port) {
+        return fail(flag + " needs a port number, not \"" + value + "\"");
+      }
+      (flag == "--game-port" ? options.server.gamePort : flag == "--auth-port" ? options.server.authPort
+                                                                               : options.server.bindPort.emplace()) = *port;
+    } else if (flag == "--cert-dir") {
+      options.server.certDir = value;
+    } else if (flag == "--port-file") {
+      options.portFile = value;
+    } else if (flag == "--mode") {
+      options.server.misbehaviours.push_back(standingMode(value));
+    } else if (flag == "--misbehave") {
+      const auto rule = nlohmann::json::parse(value, nullptr, false);
+      if (!rule.is_object()) {
+        return fail("--misbehave needs a JSON object");
+      }
+      options.server.misbehaviours.push_back(rule);
+    } else {
+      return fail("unknown option " + flag);
+    }
+  }
+  return options;
+}
+
+nlohmann::json portFileJson(const GameServer& server) {
+  return {{"game", server.gamePort()},
+          {"auth", server.authPort()},
+          {"bind", server.bindPort()},
+          {"authority", std::filesystem::absolute(server.certificates().authority).string()}};
+}
+
+bool writePortFile(const std::filesystem::path& path, const GameServer& server, std::string* error) {
+  const std::filesystem::path temporary = path.string() + ".tmp";
+  {
+    std::ofstream file(temporary, std::ios::trunc);
+    file << portFileJson(server).dump(2) << "\n";
+    if (!file) {
+      if (error) {
+        *error = "cannot write " + temporary.string();
+      }
+      return false;
+    }
+  }
+  std::error_code renameError;
+  std::filesystem::rename(temporary, path, renameError);
+  if (renameError && error) {
+    *error = "cannot write " + path.string() + ": " + renameError.message();
+  }
+  return !renameError;
+}
+
+}  // namespace game_server

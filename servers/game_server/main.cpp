@@ -1,0 +1,49 @@
+// lumatide-game-server: the stand-in game server for tests and local play. Runs until SIGINT or
+// SIGTERM; see --help for the flags.
+#include <csignal>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "game_server/lib/game_server.h"
+#include "game_server/lib/server_options.h"
+
+int main(int argc, char** argv) {
+  using namespace game_server;
+  // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  std::string error;
+  const auto options = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
+  if (!options) {
+    std::cerr << "lumatide-game-server: " << error << "\n" << usageText();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << usageText();
+    return 0;
+  }
+  GameServer server(options->server);
+  if (!server.start(&error)) {
+    std::cerr << "lumatide-game-server: " << error << "\n";
+    return 1;
+  }
+  std::cout << "lumatide-game-server: game http://127.0.0.1:" << server.gamePort() << "/game, auth https://127.0.0.1:"
+            << server.authPort() << "/auth, bind https://127.0.0.1:" << server.bindPort()
+            << "/bind; authority " << server.certificates().authority.string() << std::endl;
+  if (options->portFile && !writePortFile(*options->portFile, server, &error)) {
+    std::cerr << "lumatide-game-server: " << error << "\n";
+    server.stop();
+    return 1;
+  }
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  std::cout << "lumatide-game-server: stopping" << std::endl;
+  server.stop();
+  return 0;
+}

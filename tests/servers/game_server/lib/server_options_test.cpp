@@ -1,0 +1,67 @@
+#include "game_server/lib/server_options.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "servers/game_server/support/temp_folder.h"
+
+namespace game_server {
+namespace {
+
+std::optional<LaunchOptions> parse(const std::vector<std::string>& arguments, std::string* error = nullptr) {
+  return parseLaunchOptions(arguments, error);
+}
+
+TEST(ServerOptions, DefaultsSuitLocalPlay) {
+  const auto options = parse({});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->server.gamePort, 18081);
+  EXPECT_EQ(options->server.authPort, 18443);
+  EXPECT_FALSE(options->server.bindPort);
+  EXPECT_TRUE(options->server.misbehaviours.empty());
+  EXPECT_TRUE(options->server.verbose);
+}
+
+TEST(ServerOptions, FlagsWinOverTheConfigurationFile) {
+  game_server_test::TempFolder folder;
+  const auto config = folder.path() / "server.json";
+  std::ofstream(config) << R"({"gamePort": 9001, "authPort": 9443, "bindPort": 9444, "certDir": "from-config",
+                               "mode": "status500", "misbehave": [{"kind": "exit", "count": 2}], "verbose": false})";
+  const auto options = parse({"--game-port", "0", "--config", config.string(), "--mode", "silent", "--misbehave",
+                              R"({"kind":"ack","ack":"none"})", "--port-file", "ports.json"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->server.gamePort, 0);
+  EXPECT_EQ(options->server.authPort, 9443);
+  EXPECT_EQ(options->server.bindPort, 9444);
+  EXPECT_EQ(options->server.certDir, "from-config");
+  EXPECT_FALSE(options->server.verbose);
+  EXPECT_EQ(options->portFile, "ports.json");
+  const auto& rules = options->server.misbehaviours;
+  ASSERT_EQ(rules.size(), 4u);
+  for (const auto& expected : {nlohmann::json({{"kind", "status500"}, {"always", true}}),
+                               nlohmann::json({{"kind", "exit"}, {"count", 2}}),
+                               nlohmann::json({{"kind", "silent"}, {"always", true}}),
+                               nlohmann::json({{"kind", "ack"}, {"ack", "none"}})}) {
+    EXPECT_NE(std::find(rules.begin(), rules.end(), expected), rules.end()) << expected;
+  }
+}
+
+TEST(ServerOptions, BadInputIsRefusedWithAReason) {
+  game_server_test::TempFolder folder;
+  const auto config = folder.path() / "bad.json";
+  std::ofstream(config) << R"({"gamePort": "eighty"})";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--game-port", "70000"}, {"--game-port"},           {"--auth-port", "x"},
+      {"--misbehave", "[]"},    {"--frobnicate", "1"},     {"--config", (folder.path() / "none.json").string()},
+      {"--config", config.string()},
+  };
+  for (const auto& arguments : cases) {
+    std::string error;
+    EXPECT_FALSE(parse(arguments, &error)) << arguments[0];
+    EXPECT_FALSE(error.empty()) << arguments[0];
+  }
+}
+
+}  // namespace
+}  // namespace game_server
