@@ -69,6 +69,7 @@ void EventDispatcher::removeAllListeners() {
     for (auto& e : touch_) e.alive = false;
     for (auto& e : keys_) e.alive = false;
     active_.clear();
+    textInput_ = nullptr;
     compact();
 }
 
@@ -193,6 +194,12 @@ void EventDispatcher::touchCancelled(int id, Vec2 location) { dispatchClaimed(id
 void EventDispatcher::tap(Vec2 location, int id) {
     touchBegan(id, location);
     touchEnded(id, location);
+}
+
+void EventDispatcher::textInput(const std::string& utf8) {
+    if (blocked_ || !textInput_) return;
+    auto handler = textInput_;  // the handler may hand the focus on
+    guardCall("text input", [&] { handler(utf8); });
 }
 
 void EventDispatcher::keyPressed(KeyCode code) {

@@ -5,7 +5,9 @@
 // with scene-graph priority, front-most drawn node first, then fixed priorities above 0.
 // Listeners of nodes that are not in the running scene, or are hidden, are skipped.
 // A claimed touch's moves and end go only to the listeners that claimed it.
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/input/touch.h"
@@ -40,6 +42,11 @@ public:
     void keyPressed(KeyCode code);
     void keyReleased(KeyCode code);
 
+    // Typed text (UTF-8) from the keyboard goes to one handler: the focused text field's.
+    void setTextInputHandler(std::function<void(const std::string&)> handler) { textInput_ = std::move(handler); }
+    bool hasTextInputHandler() const { return static_cast<bool>(textInput_); }
+    void textInput(const std::string& utf8);
+
     // A whole tap at one point, for tests and tools.
     void tap(Vec2 location, int id = 0);
 
@@ -68,6 +75,7 @@ private:
     std::vector<TouchEntry> touch_;
     std::vector<KeyEntry> keys_;
     std::vector<ActiveTouch> active_;
+    std::function<void(const std::string&)> textInput_;
     bool blocked_ = false;
     int dispatching_ = 0;
 };

@@ -1,5 +1,8 @@
 #include "engine/render/app_loop.h"
 
+#include "engine/audio/audio_engine.h"
+#include "engine/audio/sdl_mixer_backend.h"
+
 #include <SDL.h>
 
 #include <charconv>
@@ -104,6 +107,8 @@ int AppLoop::run(const AppOptions& options, const std::function<void()>& start) 
     director.screen().frameSize = window->frameSize();
     director.setRenderer(&window->renderer());
     director.resetEnded();
+    // A window plays real sound when the machine has a device; headless runs keep the recorder.
+    if (!headless) AudioEngine::instance().setBackend(openAudioBackend());
     if (start) guardCall("start-up", start);
 
     int code = 0;
@@ -115,6 +120,7 @@ int AppLoop::run(const AppOptions& options, const std::function<void()>& start) 
     if (!saveScreenshot(*window, options.screenshotPath)) code = 1;
 
     director.setRenderer(nullptr);
+    if (!headless) AudioEngine::instance().setBackend(std::make_unique<RecordingAudioBackend>());  // before SDL quits
     window.reset();
     if (!headless) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return code;

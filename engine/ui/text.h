@@ -107,7 +107,10 @@ protected:
 private:
     void refresh();
     void fire(TextFieldEventType type);
+    void connectKeyboard();
+    void disconnectKeyboard();
     std::shared_ptr<Text> display_;
+    std::shared_ptr<KeyListener> keys_;
     std::string text_, placeholder_;
     Color3B textColor_ = Color3B::white(), placeholderColor_{160, 160, 160};
     size_t maxLength_ = 0;

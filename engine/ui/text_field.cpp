@@ -1,4 +1,5 @@
 #include "engine/base/error_boundary.h"
+#include "engine/core/director.h"
 #include "engine/base/log.h"
 #include "engine/ui/text.h"
 
@@ -28,7 +29,32 @@ std::string utf8Truncate(const std::string& s, size_t characters) {
 TextField::TextField() = default;
 
 TextField::~TextField() {
-    if (focusedField == this) focusedField = nullptr;
+    if (focusedField == this) {
+        focusedField = nullptr;
+        if (Director::alive()) Director::instance().eventDispatcher().setTextInputHandler(nullptr);
+    }
+}
+
+// While focused, typed text, Backspace and Enter come to this field.
+void TextField::connectKeyboard() {
+    auto& dispatcher = Director::instance().eventDispatcher();
+    NodeHandle weak = handle();
+    dispatcher.setTextInputHandler([weak](const std::string& text) {
+        if (auto node = weak.lock()) static_cast<TextField&>(*node).insertText(text);
+    });
+    keys_ = KeyListener::create();
+    keys_->onKeyPressed = [this](KeyCode code) {
+        if (code == KeyCode::Backspace) deleteBackward();
+        if (code == KeyCode::Enter) pressReturn();
+    };
+    dispatcher.addKeyListener(keys_, this);
+}
+
+void TextField::disconnectKeyboard() {
+    auto& dispatcher = Director::instance().eventDispatcher();
+    dispatcher.setTextInputHandler(nullptr);
+    if (keys_) dispatcher.removeKeyListener(keys_.get());
+    keys_.reset();
 }
 
 void TextField::init() {
@@ -80,12 +106,14 @@ void TextField::attachWithIME() {
     if (focusedField == this) return;
     if (focusedField) focusedField->detachWithIME();
     focusedField = this;
+    connectKeyboard();
     fire(TextFieldEventType::AttachWithIme);
 }
 
 void TextField::detachWithIME() {
     if (focusedField != this) return;
     focusedField = nullptr;
+    disconnectKeyboard();
     fire(TextFieldEventType::DetachWithIme);
 }
 

@@ -54,6 +54,18 @@ Size sizeOr(const json& j, Size fallback) { return jsonSize(j, "size", fallback)
 }  // namespace
 
 void registerStandardTypes(LayoutLoader& loader) {
+    // Timeline "frame" keys re-frame sprites and images.
+    setTimelineFrameSetter([](Node& node, const std::string& frame) {
+        if (auto* sprite = dynamic_cast<Sprite*>(&node)) {
+            sprite->setSpriteFrame(frame);
+            return true;
+        }
+        if (auto* image = dynamic_cast<ImageView*>(&node)) {
+            image->loadTexture(frame);
+            return true;
+        }
+        return false;
+    });
     loader.registerType("Sprite", [](const NodeSpec& s) -> NodePtr {
         std::string name;
         TextureSource source;

@@ -60,8 +60,10 @@ protected:
 // "#rrggbb" of the manifest, or nothing when the generator picks the colour.
 std::optional<engine::Color4B> colorOf(const json& entry) {
     if (!entry.contains("color")) return std::nullopt;
-    unsigned r = 0, g = 0, b = 0;
-    if (std::sscanf(entry["color"].get<std::string>().c_str(), "#%02x%02x%02x", &r, &g, &b) != 3) return std::nullopt;
+    unsigned r = 0, g = 0, b = 0, a = 255;
+    int read = std::sscanf(entry["color"].get<std::string>().c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a);
+    if (read < 3) return std::nullopt;
+    if (read == 4 && a == 0) return std::nullopt;  // a text-only frame: no shape to find
     return engine::Color4B{static_cast<uint8_t>(r), static_cast<uint8_t>(g), static_cast<uint8_t>(b), 255};
 }
 

@@ -243,11 +243,13 @@ TEST_F(WidgetTest, TextFieldTakesFocusOnTouchAndTypesWithinItsLimit) {
     EXPECT_EQ(field->getString(), "");
     input().tap({200, 200});
     EXPECT_TRUE(field->isAttached());
-    field->insertText("héllo world");
+    input().textInput("héllo world");  // as the desktop keyboard delivers it
     EXPECT_EQ(field->getString(), "héllo");  // five characters, not five bytes
-    field->deleteBackward();
+    input().keyPressed(KeyCode::Backspace);
     EXPECT_EQ(field->getString(), "héll");
-    field->insertText("\n");
+    input().keyPressed(KeyCode::Enter);
+    input().textInput("late");  // no field has the focus now
+    EXPECT_EQ(field->getString(), "héll");
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(field->isAttached());
     EXPECT_EQ(events, (std::vector<TextFieldEventType>{TextFieldEventType::AttachWithIme, TextFieldEventType::InsertText,
