@@ -1,9 +1,31 @@
-// Entry point: runs the engine's frame loop on an empty scene until the client start-up exists.
-#include "engine/core/director.h"
+// The client's entry point: reads the run options and the configuration, then starts the client
+// inside the engine loop.
+#include <string>
+#include <utility>
+#include <vector>
 
-int main() {
-    auto& director = engine::Director::instance();
-    director.runWithScene(engine::Node::create<engine::Scene>());
-    director.stepFrames(1);
-    return 0;
+#include "app/AppConfig.h"
+#include "app/GameStart.h"
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/platform/file_utils.h"
+#include "engine/render/app_loop.h"
+
+int main(int argc, char** argv) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    ConfigSources sources = ConfigSources::standard();
+    sources.overrides = AppConfig::takeCommandLineValues(args);
+    auto options = engine::AppOptions::fromArgs(args);
+    if (!options) return 2;
+    AppConfig config = AppConfig::load(sources);
+    // The one resource root, then the placeholder art the build generates beside it.
+    auto& files = engine::FileUtils::instance();
+    files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
+    files.addSearchPath(LUMATIDE_GENERATED_ASSET_DIR);
+    return engine::AppLoop::run(*options, [&config] {
+        GameStart::launch(std::move(config));
+        // Until the client shows a scene of its own, the frame loop draws an empty one.
+        auto& director = engine::Director::instance();
+        if (!director.currentScene()) director.runWithScene(engine::Node::create<engine::Scene>());
+    });
 }

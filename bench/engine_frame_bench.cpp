@@ -23,7 +23,17 @@ public:
     std::shared_ptr<Action> clone() const override { return std::make_shared<Sway>(); }
 };
 
-class NullRenderer final : public Renderer {};
+// Draws nothing, so the benchmark measures the tree walk alone.
+class NullRenderer final : public Renderer {
+public:
+    void beginFrame() override {}
+    void endFrame() override {}
+    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
+    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
+    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
+    void pushClip(const Rect&, const AffineTransform&, bool) override {}
+    void popClip() override {}
+};
 
 struct Lobby {
     std::vector<NodePtr> nodes;

@@ -17,3 +17,5 @@ endif()
 # libzip's CMake config is broken on a bare install; cpp-httplib ships only a .pc.
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The protocol-buffers runtime, with the schema parser and JSON mapping used at run time.
+pkg_check_modules(PROTOBUF REQUIRED IMPORTED_TARGET protobuf)

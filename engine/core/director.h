@@ -41,6 +41,8 @@ public:
     void skipExitOfReplacedScene() { skipNextExit_ = true; }
     // Applies a pending scene switch now.
     void applyPendingScene();
+    // Forgets a switch that has not been applied yet; the running scene stays.
+    void cancelPendingScene() { next_.reset(); }
 
     // ---- frame loop ----
     static constexpr float kFrameInterval = 1.0f / 60.0f;

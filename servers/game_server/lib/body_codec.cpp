@@ -3,6 +3,7 @@
 #include <msgpack.hpp>
 
 #include "game_server/lib/framing.h"
+#include "game_server/lib/protobuf_body.h"
 
 namespace game_server {
 namespace {
@@ -133,6 +134,9 @@ bool isSpokenPackFlag(std::uint8_t packFlag) { return packFlag == kPackJson || p
 std::optional<std::string> encodeBody(std::uint8_t packFlag, const nlohmann::json& message) {
   if (packFlag == kPackJson) {
     return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+  if (packFlag == kPackProtobuf) {
+    return encodeProtobufBody(message);
   }
   if (packFlag == kPackMsgpack) {
     msgpack::sbuffer buffer;

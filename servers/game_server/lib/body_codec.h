@@ -1,6 +1,6 @@
 #pragma once
 // Body codecs: one message per record body, as JSON (pack flag 106) or MessagePack (109). Protocol
-// buffers (98) are not spoken by this server.
+// buffers (98) are written for replies only (protobuf_body.h); requests are never read in them.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -12,7 +12,7 @@ namespace game_server {
 
 bool isSpokenPackFlag(std::uint8_t packFlag);
 
-// nullopt for a pack flag this server does not speak.
+// nullopt for a pack flag this server does not speak, or a message the flag-98 schema cannot carry.
 std::optional<std::string> encodeBody(std::uint8_t packFlag, const nlohmann::json& message);
 
 struct BodyDecode {

@@ -85,6 +85,11 @@ const std::map<std::string, Apply, std::less<>>& kinds() {
          e.packFlag = kPackMsgpack;
          return true;
        }},
+      {"protobuf",
+       [](const nlohmann::json&, Effects& e, std::string&) {
+         e.packFlag = kPackProtobuf;
+         return true;
+       }},
       {"ack",
        [](const nlohmann::json& given, Effects& e, std::string& error) {
          const std::string name = given.value("ack", std::string("header"));

@@ -59,10 +59,11 @@ TEST(BodyCodec, MessagePackRefusesWhatIsNotOneMap) {
   }
 }
 
-TEST(BodyCodec, ProtocolBuffersAreNotSpokenHere) {
+TEST(BodyCodec, ProtocolBuffersAreWrittenForRepliesButNeverRead) {
   EXPECT_FALSE(isSpokenPackFlag(kPackProtobuf));
-  EXPECT_FALSE(encodeBody(kPackProtobuf, {{"a", 1}}));
   EXPECT_FALSE(decodeBody(kPackProtobuf, "x").message);
+  EXPECT_TRUE(encodeBody(kPackProtobuf, {{"msgname", "user_exit_s2c"}}));
+  EXPECT_FALSE(encodeBody(kPackProtobuf, {{"a", 1}}));  // no name, so no schema type
 }
 
 }  // namespace

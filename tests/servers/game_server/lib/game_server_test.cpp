@@ -160,6 +160,7 @@ TEST_F(GameServerTest, EachMisbehaviourShowsOnTheNextRequest) {
       {"compressed", {{"kind", "compressed"}}, 200, 1, true},
       {"garbled", {{"kind", "garbled"}}, 200, 0, true},
       {"MessagePack", {{"kind", "msgpack"}}, 200, 0, true},
+      {"protocol buffers", {{"kind", "protobuf"}}, 200, 0, true},
       {"acknowledged with a capital", {{"kind", "ack"}, {"ack", "capital"}}, 200, 1, false},
       {"acknowledged in the body", {{"kind", "ack"}, {"ack", "message"}}, 200, 2, false},
       {"not acknowledged", {{"kind", "ack"}, {"ack", "none"}}, 200, 1, false},

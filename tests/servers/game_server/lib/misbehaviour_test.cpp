@@ -22,6 +22,7 @@ TEST(Misbehaviour, KindsSetTheirEffects) {
   EXPECT_EQ(rule({{"kind", "garbled"}}).effects.garble, Garble::BadZip);
   EXPECT_EQ(rule({{"kind", "garbled"}, {"garble", "flag-only"}}).effects.garble, Garble::FlagOnly);
   EXPECT_EQ(rule({{"kind", "msgpack"}}).effects.packFlag, kPackMsgpack);
+  EXPECT_EQ(rule({{"kind", "protobuf"}}).effects.packFlag, kPackProtobuf);
   const auto ack = rule({{"kind", "ack"}, {"ack", "capital"}, {"serial", 7}}).effects;
   EXPECT_EQ(ack.ack, AckStyle::CapitalHeader);
   EXPECT_EQ(ack.ackSerial, 7);

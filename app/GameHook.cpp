@@ -1,0 +1,102 @@
+#include "app/GameHook.h"
+
+#include <memory>
+
+#include "app/Global.h"
+#include "app/utils/lan_tool.h"
+#include "app/utils/time_util.h"
+#include "app/utils/userdata_option.h"
+#include "app/world/manager/LanguageManager.h"
+#include "app/world/manager/PathManager.h"
+#include "app/world/manager/PopWindowManager.h"
+#include "app/world/manager/SceneManager.h"
+#include "app/world/manager/SchedulerManager.h"
+#include "app/world/manager/UIManager.h"
+#include "app/world/module/dialog/DialogManager.h"
+#include "app/world/module/effect/EffectManagerInterface.h"
+#include "app/world/module/loading/LoadingManager.h"
+#include "app/world/module/loading/PreLoadManager.h"
+#include "engine/base/log.h"
+
+namespace GameHook {
+namespace {
+
+using Create = void (*)(Global&);
+
+// The time texts' day text and the like, through the current run's text lookup.
+std::string keyedText(std::string_view key) {
+    if (!Global::hasCurrent()) return std::string(key);
+    return callMgr(
+        global().lan_tool, "lan_tool:getStr", [&](LanTool& tool) { return tool.getStr(key); }, std::string(key));
+}
+
+struct Slot {
+    std::string_view field;
+    Create create;  // null: the manager is not part of this client yet
+};
+
+// The fixed order. Each manager may use, while it is built, the ones above it: the language manager
+// reads the settings, the text lookup asks the language manager for its code, the window manager
+// builds titles through the text lookup, the packet classes register with the network manager, the
+// effect manager registers a job with the scheduler, and every window is registered with the window
+// manager.
+constexpr Slot kCreationOrder[] = {
+    {"uiManager", [](Global& g) { g.uiManager = std::make_shared<UIManager>(); }},
+    {"pathMgr", [](Global& g) { g.pathMgr = std::make_shared<PathManager>(); }},
+    {"sceneMgr", [](Global& g) { g.sceneMgr = std::make_shared<SceneManager>(); }},
+    {"lanMgr", [](Global& g) { g.lanMgr = std::make_shared<LanguageManager>(); }},
+    {"lan_tool", [](Global& g) {
+         g.lan_tool = std::make_shared<LanTool>();
+         time_util::setTextLookup(keyedText);
+     }},
+    {"timeUtil", [](Global&) {}},  // a stateless function module: nothing to build
+    {"networkMgr", nullptr},
+    {"schedulerMgr", [](Global& g) { g.schedulerMgr = std::make_shared<SchedulerManager>(); }},
+    {"popwndMgr", [](Global& g) { g.popwndMgr = std::make_shared<PopWindowManager>(); }},
+    {"effectMgr", nullptr},
+    {"servertimeMgr", nullptr},
+    {"entergameMgr", nullptr},
+    {"uicenterMgr", nullptr},
+    {"loginMgr", nullptr},
+    {"gameMgr", nullptr},
+    {"serverListMgr", nullptr},
+    {"loadingMgr", [](Global& g) { g.loadingMgr = std::make_shared<LoadingManager>(); }},
+    {"dialogMgr", [](Global& g) { g.dialogMgr = std::make_shared<DialogManager>(); }},
+    {"shopMgr", nullptr},
+    {"activityMgr", nullptr},
+    {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
+    {"chargeMgr", nullptr},
+    {"cardMgr", nullptr},
+    {"friendMgr", nullptr},
+    {"notifyMgr", nullptr},
+    {"raceMgr", nullptr},
+};
+
+}  // namespace
+
+void on_startup() {
+    Global& g = global();
+    g.useroption = std::make_shared<userdata_option>();
+    for (const Slot& slot : kCreationOrder) {
+        if (slot.create)
+            slot.create(g);
+        else
+            engine::logDebug("start-up: no " + std::string(slot.field) + " in this client");
+    }
+    // No job runs before this point, so none runs while the managers are being built.
+    g.schedulerMgr->start();
+}
+
+void doClean() {
+    Global& g = global();
+    callMgr(g.schedulerMgr, "schedulerMgr:doClean", [](SchedulerManager& s) { s.doClean(); });
+    callMgr(g.effectMgr, "effectMgr:doClean", [](EffectManagerInterface& e) { e.doClean(); });
+}
+
+std::vector<ManagerSlot> creationOrder() {
+    std::vector<ManagerSlot> order;
+    for (const Slot& slot : kCreationOrder) order.push_back({slot.field, slot.create != nullptr});
+    return order;
+}
+
+}  // namespace GameHook

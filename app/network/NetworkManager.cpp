@@ -1,0 +1,150 @@
+#include "app/network/NetworkManager.h"
+
+#include <charconv>
+
+#include "app/Global.h"
+#include "app/network/SessionData.h"
+#include "app/utils/table_util.h"
+#include "app/world/manager/SchedulerManager.h"
+#include "engine/base/log.h"
+
+namespace {
+
+// A serial carried in a message field: a whole number or its decimal text.
+std::optional<long long> serialField(const nlohmann::json& value) {
+    if (value.is_number_integer()) return value.get<long long>();
+    if (!value.is_string()) return std::nullopt;
+    const std::string& text = value.get_ref<const std::string&>();
+    long long sn = 0;
+    auto [stop, ec] = std::from_chars(text.data(), text.data() + text.size(), sn);
+    if (ec != std::errc() || stop != text.data() + text.size() || text.empty()) return std::nullopt;
+    return sn;
+}
+
+}  // namespace
+
+NetworkManager::NetworkManager()
+    : NetworkManager(std::make_shared<GlobalNetworkServices>(), [] { return std::make_unique<EngineHttpLayer>(); }) {}
+
+NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services, LayerFactory layers)
+    : services_(std::move(services)), layers_(std::move(layers)) {
+    // A new start signs in anew.
+    SessionData = SessionRecord{};
+    AddHandler("user_request_info_s2c", [this](const nlohmann::json& msg) { recv_user_request_info_s2c(msg); });
+    AddHandler("user_exit_s2c", [this](const nlohmann::json& msg) { user_exit_s2c(msg); });
+}
+
+NetworkManager::~NetworkManager() { StopTimer(); }
+
+void NetworkManager::StartHttpServer() {
+    if (m_http_client) {
+        engine::logInfo("duplicate Start Http!");
+        return;
+    }
+    m_http_client = std::make_unique<HttpClient>(*this, layers_(), *services_, NetworkConfig::caFile());
+    StartTimer();
+}
+
+void NetworkManager::StartTimer() {
+    std::shared_ptr<SchedulerManager> scheduler = global().schedulerMgr;
+    if (!scheduler) {
+        logSkippedManagerCall("schedulerMgr:register");
+        return;
+    }
+    scheduler_ = scheduler;
+    std::weak_ptr<int> alive = lifeToken_;
+    if (m_tcpHandler == 0)
+        m_tcpHandler = scheduler->register_(
+            [this, alive](float dt, std::int64_t now) {
+                if (!alive.expired()) onTcpCheck(dt, now);
+            },
+            5000, true);
+    if (m_httpHandler == 0)
+        m_httpHandler = scheduler->register_(
+            [this, alive](float dt, std::int64_t now) {
+                if (!alive.expired()) onUpdate(dt, now);
+            },
+            1000);
+}
+
+void NetworkManager::StopTimer() {
+    if (auto scheduler = scheduler_.lock()) {
+        scheduler->unregister(m_tcpHandler);
+        scheduler->unregister(m_httpHandler);
+    }
+    m_tcpHandler = 0;
+    m_httpHandler = 0;
+}
+
+void NetworkManager::SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+                             const std::optional<EndpointRecord>& http_conf) {
+    if (!Global::hasCurrent() || global().gameState != GLOBAL_GAME_STATE::GAMING || !m_http_client) return;
+    const bool lock = isLock.value_or(true);
+    const int sn = m_http_client->genSn();
+    if (!table_util::ExistsValue(m_recordList, [sn](const WaitMsg& r) { return r.p_sn == sn; }))
+        m_recordList.push_back({sn, lock});
+    if (!m_http_client->SendMsg(sn, msg, lock, http_conf)) removeRecords(sn);
+}
+
+void NetworkManager::AddHandler(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc) {
+    dispatcher_.register_msg_processor(RcvMsgName, std::move(RcvFunc));
+}
+
+void NetworkManager::removeAllMsgQueue() {
+    if (m_http_client) m_http_client->removeAllMsgQueue();
+}
+
+void NetworkManager::responseMsg(long long sn) {
+    if (m_http_client) m_http_client->onResponseMsg(sn);
+    removeRecords(sn);
+}
+
+void NetworkManager::removeRecords(long long sn) {
+    table_util::removeByValue(m_recordList, [sn](const WaitMsg& r) { return r.p_sn == sn; }, true);
+}
+
+void NetworkManager::onHttpRequestError() {
+    if (table_util::ExistsValue(m_recordList, [](const WaitMsg& r) { return r.p_islock; }))
+        showReconnectDialog();
+    else
+        reTrySend();
+}
+
+void NetworkManager::reTrySend() {
+    if (m_http_client) m_http_client->reTrySend();
+}
+
+void NetworkManager::showReconnectDialog() {
+    std::weak_ptr<int> alive = lifeToken_;
+    services_->showRetryDialog([this, alive] {
+        if (!alive.expired()) reTrySend();
+    });
+}
+
+void NetworkManager::recv_user_request_info_s2c(const nlohmann::json& PackageData) {
+    auto field = PackageData.find("sn");
+    std::optional<long long> sn = field != PackageData.end() ? serialField(*field) : std::nullopt;
+    if (!sn) {
+        engine::logWarning("user_request_info_s2c without a usable sn; ignored");
+        return;
+    }
+    responseMsg(*sn);
+}
+
+void NetworkManager::user_exit_s2c(const nlohmann::json&) {
+    if (Global::hasCurrent()) global().gameState = GLOBAL_GAME_STATE::ERROR;
+}
+
+void NetworkManager::onUpdate(float, std::int64_t) {
+    if (!m_http_client) return;
+    m_http_client->Update();
+    m_http_client->dispatch();
+}
+
+void NetworkManager::SetServerInfo(const std::string& serverId, const std::string& roleId, const std::string& uid) {
+    if (m_http_client) m_http_client->SetServerInfo(serverId, roleId, uid);
+}
+
+void NetworkManager::SetHttpServer(const EndpointRecord& p_http) {
+    if (m_http_client) m_http_client->SetHttpServer(p_http);
+}

@@ -1,0 +1,3 @@
+#include "app/network/SessionData.h"
+
+SessionRecord SessionData;

@@ -1,0 +1,8 @@
+#pragma once
+// What the entry scene calls on the entry manager (Global::entergameMgr) before it is part of the client.
+class EnterGameManagerInterface {
+public:
+    virtual ~EnterGameManagerInterface() = default;
+    // Opens the entry window, which runs the update check and then the login.
+    virtual void startEnterGame() = 0;
+};

@@ -1,0 +1,79 @@
+#include "app/world/module/loading/LoadingManager.h"
+
+#include "app/GameStart.h"
+#include "app/Global.h"
+#include "app/define/layer_define.h"
+#include "app/define/wnd_define.h"
+#include "app/world/manager/PopWindowManager.h"
+#include "app/world/manager/SchedulerManager.h"
+#include "app/world/manager/UIManager.h"
+#include "app/world/module/loading/LoadingWnd.h"
+#include "app/world/module/loading/PreLoadManager.h"
+#include "engine/base/log.h"
+
+LoadingManager::LoadingManager() {
+    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
+        w.registFunc(WND_NAME::LOAD_WND, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
+                                          [this](const WndArgs& args) { _closeLoadingWnd(args); }});
+    });
+}
+
+LoadingManager::~LoadingManager() = default;
+
+void LoadingManager::startLoadingGame() {
+    callMgr(global().popwndMgr, "popwndMgr:open", [](PopWindowManager& w) { w.open(WND_NAME::LOAD_WND); });
+}
+
+bool LoadingManager::goesToMachine(const SceneParams& params) { return params.wnd_name == WND_NAME::MAINUI_WND; }
+
+std::shared_ptr<BaseWnd> LoadingManager::_openEnterLoadingWnd(const WndArgs&) {
+    if (auto open = m_enterloadwnd.get()) return open;
+    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
+    if (!layer) {
+        engine::logWarning("LoadingManager: the current scene has no window layer");
+        return nullptr;
+    }
+    const SceneParams params = data.value_or(SceneParams{});
+    auto wnd = engine::Node::create<LoadingWnd>(params);
+    m_enterloadwnd.keep(wnd);
+    layer->addChild(wnd);
+    if (goesToMachine(params)) _startTimer();
+    wnd->start();
+    return wnd;
+}
+
+void LoadingManager::_closeLoadingWnd(const WndArgs&) {
+    if (auto wnd = m_enterloadwnd.get()) wnd->toDestory();
+    m_enterloadwnd.forget();
+    _stopTimer();
+}
+
+void LoadingManager::_startTimer() {
+    if (m_schedulerHandle) return;
+    std::weak_ptr<int> alive = lifeToken_;
+    m_schedulerHandle = callMgr(
+        global().schedulerMgr, "schedulerMgr:register",
+        [&](SchedulerManager& s) -> std::optional<int> {
+            return s.register_([this, alive](float, std::int64_t) {
+                if (!alive.expired()) onUpdate();
+            });
+        },
+        std::optional<int>());
+}
+
+void LoadingManager::_stopTimer() {
+    if (!m_schedulerHandle) return;
+    const int handle = *m_schedulerHandle;
+    m_schedulerHandle.reset();
+    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
+}
+
+void LoadingManager::onUpdate() {
+    auto wnd = m_enterloadwnd.get();
+    if (!wnd || !data || !goesToMachine(*data)) return;
+    const int percent = callMgr(global().preloadMgr, "preloadMgr:getPercent",
+                                [](PreLoadManager& p) { return p.getPercent(); }, 0);
+    wnd->setEnterPercent(percent);
+}
+
+void LoadingManager::exit_game() { GameStart::exit(); }
