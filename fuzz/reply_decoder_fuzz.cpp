@@ -3,15 +3,20 @@
 #include <cstdint>
 #include <string_view>
 
+#include "app/proto/protobuf_codec.h"
 #include "app/proto/tolvan_pb.h"
 #include "engine/base/log.h"
+#include "engine/platform/file_utils.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool quiet = [] {
+    // Once: silence the log and load the schema, so replies of all three codecs are reached.
+    static bool ready = [] {
         engine::setLogSink([](engine::LogLevel, std::string_view) {});
+        engine::FileUtils::instance().setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
+        tolvan_pb::registerProtobufCodec();
         return true;
     }();
-    (void)quiet;
+    (void)ready;
     auto records = tolvan_pb::decode(std::string_view(reinterpret_cast<const char*>(data), size));
     if (records) {
         for (auto& r : *records) (void)r.dump();
