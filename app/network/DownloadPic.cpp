@@ -1,10 +1,12 @@
 #include "app/network/DownloadPic.h"
 
+#include "app/network/HttpDownloadPic.h"
 #include "engine/base/log.h"
 
 namespace {
 DownloadPic::Factory& factory() {
-    static DownloadPic::Factory installed;
+    // The client's own downloader unless another factory is installed.
+    static DownloadPic::Factory installed = [] { return std::make_shared<HttpDownloadPic>(); };
     return installed;
 }
 }  // namespace

@@ -72,7 +72,9 @@ TEST_F(GameStartTest, ADesktopStartBuildsTheRunAndStartsTheScheduler) {
     // The frame statistics that the configuration switched on are hidden before the entry scene.
     EXPECT_FALSE(director().isDisplayStats());
     // A manager this client does not have yet: its call is skipped with one line.
-    if (!g.networkMgr) EXPECT_TRUE(logged("Global.networkMgr:StartHttpServer skipped"));
+    if (!g.networkMgr) {
+        EXPECT_TRUE(logged("Global.networkMgr:StartHttpServer skipped"));
+    }
     EXPECT_EQ(engine::FileUtils::instance().getWritablePath(), writable.string() + "/");
 }
 

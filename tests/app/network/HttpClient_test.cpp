@@ -23,7 +23,7 @@ std::string reply(const std::vector<nlohmann::json>& messages) {
     return packet;
 }
 
-class HttpClientTest : public network_test::NetworkTest {
+class TransportHttpClientTest : public network_test::NetworkTest {
 protected:
     void SetUp() override {
         NetworkTest::SetUp();
@@ -48,7 +48,7 @@ protected:
     std::vector<nlohmann::json> delivered;
 };
 
-TEST_F(HttpClientTest, SerialsStartAtTwoAndComeBackToTwoAfterTheLargest) {
+TEST_F(TransportHttpClientTest, SerialsStartAtTwoAndComeBackToTwoAfterTheLargest) {
     EXPECT_EQ(client().genSn(), 2);
     EXPECT_EQ(client().genSn(), 3);
     client().setLastSnForTest(2147483646);
@@ -56,7 +56,7 @@ TEST_F(HttpClientTest, SerialsStartAtTwoAndComeBackToTwoAfterTheLargest) {
     EXPECT_EQ(client().genSn(), 2);
 }
 
-TEST_F(HttpClientTest, APostCarriesTheProtocolHeadersInOrderToAUrlWithThePort) {
+TEST_F(TransportHttpClientTest, APostCarriesTheProtocolHeadersInOrderToAUrlWithThePort) {
     userdata_util::save_str(USERDATA_KEY_STR_LOCAL_BIG_VERSION, "1.0.3");
     send(61);
     ASSERT_EQ(http->sent.size(), 1u) << "an idle client posts before SendMsg returns";
@@ -84,7 +84,7 @@ TEST_F(HttpClientTest, APostCarriesTheProtocolHeadersInOrderToAUrlWithThePort) {
     EXPECT_EQ(FakeHttpLayer::lines(second), withSession);
 }
 
-TEST_F(HttpClientTest, OneRequestInFlightTheNextGoesOutOnTheTickAfterTheAcknowledgement) {
+TEST_F(TransportHttpClientTest, OneRequestInFlightTheNextGoesOutOnTheTickAfterTheAcknowledgement) {
     send(61);
     send(61);
     ASSERT_EQ(http->sent.size(), 1u);
@@ -101,7 +101,7 @@ TEST_F(HttpClientTest, OneRequestInFlightTheNextGoesOutOnTheTickAfterTheAcknowle
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:3");
 }
 
-TEST_F(HttpClientTest, ARequestSentByAHandlerGoesOutAtOnce) {
+TEST_F(TransportHttpClientTest, ARequestSentByAHandlerGoesOutAtOnce) {
     manager->AddHandler("query_lottery_info_success_s2c", [this](const nlohmann::json&) { send(64, "play_lottery_c2s"); });
     send(61);
     answerInFlight();
@@ -110,7 +110,7 @@ TEST_F(HttpClientTest, ARequestSentByAHandlerGoesOutAtOnce) {
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:3");
 }
 
-TEST_F(HttpClientTest, TheSpinnerFollowsTheLatestEnqueuedMessage) {
+TEST_F(TransportHttpClientTest, TheSpinnerFollowsTheLatestEnqueuedMessage) {
     send(34, "user_theme_spin_c2s");
     EXPECT_EQ(services->spinnersShown, 0) << "the spin shows no spinner";
     send(61);
@@ -135,7 +135,7 @@ TEST_F(HttpClientTest, TheSpinnerFollowsTheLatestEnqueuedMessage) {
     EXPECT_FALSE(client().spinnerShown());
 }
 
-TEST_F(HttpClientTest, AnUnansweredRequestTimesOutOnThe21stTickAndIsRetriedWithTheSameSerialAndBody) {
+TEST_F(TransportHttpClientTest, AnUnansweredRequestTimesOutOnThe21stTickAndIsRetriedWithTheSameSerialAndBody) {
     send(61);
     auto first = http->last();
     http->failWithoutAnswer(first.id);  // a refused connection changes nothing by itself
@@ -156,7 +156,7 @@ TEST_F(HttpClientTest, AnUnansweredRequestTimesOutOnThe21stTickAndIsRetriedWithT
     EXPECT_EQ(http->last().request.body, first.request.body);
 }
 
-TEST_F(HttpClientTest, ACompletionAfterTheTimeOutIsIgnored) {
+TEST_F(TransportHttpClientTest, ACompletionAfterTheTimeOutIsIgnored) {
     send(61);
     auto first = http->last();
     ticks(21);
@@ -172,7 +172,7 @@ struct AckCase {
     bool acknowledged;
 };
 
-class SerialHeaderTest : public HttpClientTest, public ::testing::WithParamInterface<AckCase> {};
+class SerialHeaderTest : public TransportHttpClientTest, public ::testing::WithParamInterface<AckCase> {};
 
 TEST_P(SerialHeaderTest, OnlyALowerCaseSerialHeaderAcknowledges) {
     send(61);
@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AckCase{"none", "", false}, AckCase{"tooLong", "serial: 123456789012345678901234567890\r\n", false}),
     [](const ::testing::TestParamInfo<AckCase>& p) { return std::string(p.param.what); });
 
-TEST_F(HttpClientTest, AnAcknowledgementMessageInsideTheReplyFreesTheQueue) {
+TEST_F(TransportHttpClientTest, AnAcknowledgementMessageInsideTheReplyFreesTheQueue) {
     send(61);
     http->answer(http->last().id, 200, "",
                  reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 2}}}));
@@ -204,7 +204,7 @@ TEST_F(HttpClientTest, AnAcknowledgementMessageInsideTheReplyFreesTheQueue) {
     EXPECT_TRUE(services->retryDialogs.empty());
 }
 
-TEST_F(HttpClientTest, AnEmptyReplyBodyIsGivenUpLikeATimeOut) {
+TEST_F(TransportHttpClientTest, AnEmptyReplyBodyIsGivenUpLikeATimeOut) {
     send(61);
     http->answer(http->last().id, 200, "serial: 2\r\n", "");
     tick();
@@ -216,7 +216,7 @@ TEST_F(HttpClientTest, AnEmptyReplyBodyIsGivenUpLikeATimeOut) {
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
 }
 
-TEST_F(HttpClientTest, AReplyForAnotherSerialFreesTheQueueAndTheHeadGoesOutAgain) {
+TEST_F(TransportHttpClientTest, AReplyForAnotherSerialFreesTheQueueAndTheHeadGoesOutAgain) {
     send(61);
     auto first = http->last();
     http->answer(first.id, 200, "serial: 99\r\n", reply({message(62, "query_lottery_info_success_s2c")}));
@@ -228,7 +228,7 @@ TEST_F(HttpClientTest, AReplyForAnotherSerialFreesTheQueueAndTheHeadGoesOutAgain
     EXPECT_EQ(http->last().request.body, first.request.body);
 }
 
-TEST_F(HttpClientTest, AnUndecodableReplyIsAcknowledgedAndTheQueueGoesOn) {
+TEST_F(TransportHttpClientTest, AnUndecodableReplyIsAcknowledgedAndTheQueueGoesOn) {
     send(61);
     send(61);
     http->answer(http->last().id, 200, "serial: 2\r\n", std::string("j\x00\x09z", 4) + "not-zlib!");
@@ -239,7 +239,7 @@ TEST_F(HttpClientTest, AnUndecodableReplyIsAcknowledgedAndTheQueueGoesOn) {
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:3");
 }
 
-TEST_F(HttpClientTest, RemovingTheQueueKeepsTheReplyOfTheRequestInFlight) {
+TEST_F(TransportHttpClientTest, RemovingTheQueueKeepsTheReplyOfTheRequestInFlight) {
     send(61);
     send(61);
     manager->removeAllMsgQueue();
@@ -252,7 +252,7 @@ TEST_F(HttpClientTest, RemovingTheQueueKeepsTheReplyOfTheRequestInFlight) {
     EXPECT_EQ(http->sent.size(), 1u);
 }
 
-TEST_F(HttpClientTest, OtherStatusCodesAreLoggedAndTimeOut) {
+TEST_F(TransportHttpClientTest, OtherStatusCodesAreLoggedAndTimeOut) {
     send(61);
     http->answer(http->last().id, 500, "serial: 2\r\n", "");
     EXPECT_TRUE(logged("status 500"));
@@ -262,7 +262,7 @@ TEST_F(HttpClientTest, OtherStatusCodesAreLoggedAndTimeOut) {
     EXPECT_EQ(services->retryDialogs.size(), 1u);
 }
 
-TEST_F(HttpClientTest, AJobWithoutAnEndpointHoldsTheHeadOfTheQueue) {
+TEST_F(TransportHttpClientTest, AJobWithoutAnEndpointHoldsTheHeadOfTheQueue) {
     manager->SendMsg(message(61, "query_lottery_info_c2s"), true, std::nullopt);
     send(61);
     ticks(3);
@@ -273,7 +273,7 @@ TEST_F(HttpClientTest, AJobWithoutAnEndpointHoldsTheHeadOfTheQueue) {
 
 // ---- HTTP 401 ----
 
-TEST_F(HttpClientTest, A401SoonAfterThePostOpensTheAlreadyLoggedInDialog) {
+TEST_F(TransportHttpClientTest, A401SoonAfterThePostOpensTheAlreadyLoggedInDialog) {
     send(61);
     http->answer(http->last().id, 401, "", "");
     EXPECT_EQ(client().statu(), STATU::WAIT);
@@ -282,7 +282,7 @@ TEST_F(HttpClientTest, A401SoonAfterThePostOpensTheAlreadyLoggedInDialog) {
     EXPECT_EQ(services->restarts, 1);
 }
 
-TEST_F(HttpClientTest, NoOnTheAlreadyLoggedInDialogGoesToTheEntrySceneAndOffersTheRetry) {
+TEST_F(TransportHttpClientTest, NoOnTheAlreadyLoggedInDialogGoesToTheEntrySceneAndOffersTheRetry) {
     send(61);
     auto rejected = http->last();
     http->answer(rejected.id, 401, "", "");
@@ -298,7 +298,7 @@ TEST_F(HttpClientTest, NoOnTheAlreadyLoggedInDialogGoesToTheEntrySceneAndOffersT
     EXPECT_EQ(http->last().request.body, rejected.request.body);
 }
 
-TEST_F(HttpClientTest, A401LongAfterThePostRenewsTheSession) {
+TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
     SessionData.sessionid = "old-session";
     SessionData.secretKey = "old-key";
     send(61);
@@ -322,7 +322,7 @@ TEST_F(HttpClientTest, A401LongAfterThePostRenewsTheSession) {
     EXPECT_TRUE(logged("HttpClient:loginCallback"));
 }
 
-TEST_F(HttpClientTest, TheSessionNeverReachesTheLog) {
+TEST_F(TransportHttpClientTest, TheSessionNeverReachesTheLog) {
     SessionData.sessionid = "SID-1234567";
     SessionData.secretKey = "KEY-7654321";
     send(61);

@@ -6,6 +6,7 @@
 // Every modal layer is added to the current scene with stacking order and tag 999999, above all scene
 // layers, so a later one is drawn above an earlier one. The dialogs and the spinner dim the screen and
 // swallow every touch except on their own buttons until they are removed; the overlay blocks nothing.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>

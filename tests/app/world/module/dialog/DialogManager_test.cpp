@@ -127,6 +127,7 @@ TEST_F(DialogManagerTest, ADialogOpenedUnderTheSpinnerStaysModalAfterTheSpinnerG
     ASSERT_TRUE(animation);
     EXPECT_EQ(animation->getCurrentAnimationName(), "animation");
     EXPECT_TRUE(animation->isCurrentLooping());
+    EXPECT_EQ(animation->getPosition(), engine::Vec2(1024, 768));
     tapOutside();
     EXPECT_EQ(touchesBelow, 0);
 
@@ -145,6 +146,15 @@ TEST_F(DialogManagerTest, ADialogOpenedUnderTheSpinnerStaysModalAfterTheSpinnerG
 
 TEST_F(DialogManagerTest, ADialogOverTheSpinnerTakesItsButtonAndTheSpinnerKeepsBlocking) {
     auto spinner = dialogs().CreatNetWaitingDialog();
+    // Every spinner plays from the one skeleton data loaded for the first.
+    auto other = dialogs().CreatNetWaitingDialog();
+    auto skeletonOf = [](const engine::NodePtr& layer) {
+        return std::dynamic_pointer_cast<engine::SkeletonAnimation>(layer->getChildren().at(0))->getSkeletonData();
+    };
+    EXPECT_EQ(skeletonOf(spinner), skeletonOf(other));
+    other->removeFromParent();
+    dialogs().clear();
+
     auto layout = dialogs().CreatAlreadyLogged(params());
     tapOn(child(layout, "Button_no"));
     EXPECT_EQ(answers, std::vector<std::string>{"no N"});

@@ -1,0 +1,252 @@
+#include "app/network/TcpClient.h"
+
+#include "app/Global.h"
+#include "app/network/NetStatusPacket.h"
+#include "app/network/NetworkManager.h"
+#include "app/utils/time_util.h"
+#include "app/world/manager/SchedulerManager.h"
+#include "engine/base/log.h"
+
+namespace {
+
+constexpr double kLockListenIntervalMs = TcpClient::LOCK_MSG_TIME * 1000.0;
+
+// The network manager's dispatch, when the registry holds the client's own network manager.
+tolvan_pb::MsgDispatcher* networkDispatcher() {
+    if (!Global::hasCurrent()) return nullptr;
+    auto* network = dynamic_cast<NetworkManager*>(global().networkMgr.get());
+    return network ? &network->dispatcher() : nullptr;
+}
+
+tolvan_pb::MsgDispatcher& pickDispatcher(tolvan_pb::MsgDispatcher* given,
+                                         std::unique_ptr<tolvan_pb::MsgDispatcher>& own) {
+    if (given) return *given;
+    engine::logWarning("TcpClient: no network manager; received messages go to handlers registered here only");
+    own = std::make_unique<tolvan_pb::MsgDispatcher>();
+    return *own;
+}
+
+}  // namespace
+
+TcpClient::TcpClient() : TcpClient(networkDispatcher(), std::make_shared<GlobalTcpServices>()) {}
+
+TcpClient::TcpClient(tolvan_pb::MsgDispatcher& dispatcher, std::shared_ptr<TcpServices> services)
+    : TcpClient(&dispatcher, std::move(services)) {}
+
+TcpClient::TcpClient(tolvan_pb::MsgDispatcher* dispatcher, std::shared_ptr<TcpServices> services)
+    : codec_(pickDispatcher(dispatcher, ownDispatcher_)), services_(std::move(services)) {
+    std::weak_ptr<int> alive = lifeToken_;
+    codec_.regist_ondeal([this, alive](const nlohmann::json& msg) {
+        if (!alive.expired()) dispatch(msg);
+    });
+    registerReplies();
+}
+
+TcpClient::~TcpClient() {
+    closeTimer();
+    dropSocket();
+}
+
+void TcpClient::registerReplies() {
+    std::weak_ptr<int> alive = lifeToken_;
+    regist(
+        NetStatusPacket::USER_RECONNECT_S2C,
+        [this, alive](const nlohmann::json& msg) {
+            if (!alive.expired()) user_reconnect_s2c(msg);
+        },
+        {NetStatusPacket::USER_RECONNECT_C2S});
+    regist(NetStatusPacket::HEART_BEAT_S2C, [this, alive](const nlohmann::json& msg) {
+        if (!alive.expired()) heart_beat_s2c(msg);
+    });
+}
+
+void TcpClient::startConnect(const std::string& ServerIp, int ServerPort) {
+    // A second connection would leave the first one's reader running for ever.
+    dropSocket();
+    std::weak_ptr<int> alive = lifeToken_;
+    socketObj = std::make_unique<CSocket>([this, alive](const std::string& body) {
+        if (!alive.expired()) codec_.deal(body);
+    });
+    socketObj->addEventListener(CSocket::EVENT_CONNECT_SUCCESE, [this, alive](const SyncEventRecord&) {
+        if (!alive.expired()) onSocketConnect();
+    });
+    socketObj->addEventListener(CSocket::EVENT_CONNECT_RECONNECT, [this, alive](const SyncEventRecord&) {
+        if (!alive.expired()) onSocketErrorReconnect();
+    });
+    socketObj->addEventListener(CSocket::EVENT_SOCKET_CLOSED, [this, alive](const SyncEventRecord&) {
+        if (!alive.expired()) onSocketOff();
+    });
+    socketObj->start_connect(ServerIp, ServerPort);
+    services_->showLoading(LOADING_TYPE::CONNECT_SERVER, "");
+}
+
+void TcpClient::send(std::string_view Msg, const std::string& SndMsgName, bool IsLock, std::optional<int> LockTime) {
+    if (Msg.empty()) {
+        engine::logWarning("TcpClient: an empty body for \"" + SndMsgName + "\"; not sent");
+        return;
+    }
+    if (IsLock && !SndMsgName.empty()) {
+        if (isLockMsg(SndMsgName)) {
+            engine::logInfo("!!!!!!! msg is locking.... " + SndMsgName);
+            return;
+        }
+        if (socketObj && socketObj->send(Msg)) {
+            engine::logDebug("TcpClient send " + SndMsgName);
+            lockMsg(SndMsgName, Msg, LockTime.value_or(LOCK_MSG_TIME));
+        }
+        return;
+    }
+    if (SndMsgName != NetStatusPacket::HEART_BEAT_C2S) engine::logDebug("TcpClient send " + SndMsgName);
+    if (socketObj) socketObj->send(Msg);
+}
+
+void TcpClient::setMsgDealEnable(bool isEnable) {
+    if (socketObj) socketObj->p_enable = isEnable;
+}
+
+void TcpClient::close(bool isActive) {
+    if (!socketObj) return;
+    closeTimer();
+    socketObj->removeAllEventListenersForEvent(CSocket::EVENT_CONNECT_SUCCESE);
+    socketObj->removeAllEventListenersForEvent(CSocket::EVENT_CONNECT_RECONNECT);
+    socketObj->removeAllEventListenersForEvent(CSocket::EVENT_SOCKET_CLOSED);
+    if (isActive) sendUserExitMsg();
+    dropSocket();
+    // Nothing is being connected any more, so no indicator may keep blocking the screen.
+    services_->hideLoading(LOADING_TYPE::CONNECT_SERVER, "");
+    services_->hideLoading(LOADING_TYPE::RECONNECT_SERVER, "");
+    isReconnecting = false;
+}
+
+void TcpClient::dropSocket() {
+    if (!socketObj) return;
+    socketObj->disConnect();
+    socketObj.reset();
+}
+
+void TcpClient::regist(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc, std::vector<std::string> releases) {
+    if (!releases.empty()) listenRcvMsg[RcvMsgName] = std::move(releases);
+    codec_.regist(RcvMsgName, std::move(RcvFunc));
+}
+
+void TcpClient::rcvUnLock(const std::string& RcvMsgName) {
+    if (RcvMsgName != NetStatusPacket::HEART_BEAT_S2C) engine::logDebug("TcpClient received " + RcvMsgName);
+    auto listed = listenRcvMsg.find(RcvMsgName);
+    if (listed == listenRcvMsg.end()) return;
+    for (const std::string& name : listed->second)
+        if (isLockMsg(name)) unLockMsg(name);
+}
+
+void TcpClient::lockMsg(const std::string& name, std::string_view, std::optional<int> lockTime) {
+    services_->showLoading(LOADING_TYPE::MSG, name);
+    listenSndMsg[name] = {time_util::getUnixTime(), lockTime.value_or(LOCK_MSG_TIME)};
+}
+
+void TcpClient::unLockMsg(const std::string& name) {
+    services_->hideLoading(LOADING_TYPE::MSG, name);
+    listenSndMsg.erase(name);
+}
+
+void TcpClient::startTimer() {
+    std::shared_ptr<SchedulerManager> jobs = Global::hasCurrent() ? global().schedulerMgr : nullptr;
+    if (!jobs) {
+        logSkippedManagerCall("schedulerMgr:register");
+        return;
+    }
+    scheduler_ = jobs;
+    std::weak_ptr<int> alive = lifeToken_;
+    if (heartBeatScheduler == 0)
+        heartBeatScheduler = jobs->register_(
+            [this, alive](float, std::int64_t) {
+                if (!alive.expired()) onHeartBeat();
+            },
+            static_cast<double>(HEART_BEAT_TIME_MS), true, true);
+    if (lockMsgScheduler == 0)
+        lockMsgScheduler = jobs->register_(
+            [this, alive](float, std::int64_t) {
+                if (!alive.expired()) onLockListen();
+            },
+            kLockListenIntervalMs);
+}
+
+void TcpClient::closeTimer() {
+    if (auto jobs = scheduler_.lock()) {
+        jobs->unregister(heartBeatScheduler);
+        jobs->unregister(lockMsgScheduler);
+    }
+    heartBeatScheduler = 0;
+    lockMsgScheduler = 0;
+}
+
+void TcpClient::onSocketConnect() {
+    // Every established connection counts as an answer: a silence is measured from here, never from 0.
+    recvHearBeatTime = time_util::getTime();
+    if (!isReconnecting) {
+        services_->hideLoading(LOADING_TYPE::CONNECT_SERVER, "");
+        services_->startAuthLogin();
+        startTimer();
+        return;
+    }
+    services_->hideLoading(LOADING_TYPE::RECONNECT_SERVER, "");
+    isReconnecting = false;
+    if (services_->hasWorld()) services_->resumeWorld();
+    if (Global::hasCurrent() && global().gameState)
+        send_user_reconnect_c2s();
+    else
+        services_->onNetWorkReConnect();
+}
+
+void TcpClient::onSocketOff() {
+    if (!socketObj) {
+        engine::logWarning("TcpClient: no connection to make again");
+        return;
+    }
+    services_->showLoading(LOADING_TYPE::RECONNECT_SERVER, "");
+    isReconnecting = true;
+    sendHearBeatTime = 0;
+    if (services_->hasWorld()) services_->pauseWorld();
+    socketObj->start_connect();
+}
+
+void TcpClient::onHeartBeat() {
+    if (isReconnecting) return;
+    if (sendHearBeatTime - recvHearBeatTime > HEART_BEAT_OFF_COUNT * HEART_BEAT_TIME_MS) {
+        onSocketOff();
+        return;
+    }
+    sendHearBeatTime = time_util::getTime();
+    const NetStatusPacket::Encoded beat = NetStatusPacket::encode_heart_beat_c2s(sendHearBeatTime);
+    send(beat.body, beat.name, false);
+}
+
+void TcpClient::onLockListen() {
+    const std::int64_t now = time_util::getUnixTime();
+    std::vector<std::string> expired;
+    for (const auto& [name, lock] : listenSndMsg)
+        if (lock.lockTime != 0 && now - lock.start > lock.lockTime) expired.push_back(name);
+    for (const std::string& name : expired) unLockMsg(name);
+}
+
+void TcpClient::heart_beat_s2c(const nlohmann::json& msg) {
+    recvHearBeatTime = time_util::getTime();
+    if (!services_->hasWorld()) return;
+    services_->onQueryTimeRecv(msg.value("time", nlohmann::json()), msg.value("stime", nlohmann::json()),
+                               recvHearBeatTime);
+}
+
+void TcpClient::user_reconnect_s2c(const nlohmann::json&) { services_->onNetWorkReConnect(); }
+
+void TcpClient::dispatch(const nlohmann::json& msg) {
+    auto name = msg.find("msgname");
+    if (name != msg.end() && name->is_string()) rcvUnLock(name->get<std::string>());
+}
+
+void TcpClient::send_user_reconnect_c2s() {
+    const NetStatusPacket::Encoded request = NetStatusPacket::encode_user_reconnect_c2s(services_->playerId(), authKey);
+    send(request.body, request.name, true);
+}
+
+void TcpClient::sendUserExitMsg() {
+    const NetStatusPacket::Encoded request = NetStatusPacket::encode_user_exit_c2s();
+    send(request.body, request.name);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The stand-in game server run as its own program on free loopback ports, and its control channel.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace network_test {
+
+class GameServerProcess {
+public:
+    // Starts the program with its certificates and port file in `folder`; check started().
+    GameServerProcess(const std::string& program, const std::filesystem::path& folder);
+    // Stops it (SIGTERM) and waits for it.
+    ~GameServerProcess();
+    GameServerProcess(const GameServerProcess&) = delete;
+    GameServerProcess& operator=(const GameServerProcess&) = delete;
+
+    bool started() const { return gamePort_ != 0; }
+    const std::string& problem() const { return problem_; }
+    std::uint16_t gamePort() const { return gamePort_; }
+    std::uint16_t authPort() const { return authPort_; }
+    std::uint16_t bindPort() const { return bindPort_; }
+    const std::string& authority() const { return authority_; }
+
+    // One control command; null (and a test failure) when the server does not answer in ten seconds.
+    nlohmann::json control(const nlohmann::json& command) const;
+    // The requests the server has on record (the "records" command's "requests").
+    std::vector<nlohmann::json> requests() const;
+    // How many requests the server holds unanswered.
+    int heldCount() const;
+
+private:
+    pid_t pid_ = -1;
+    std::uint16_t gamePort_ = 0, authPort_ = 0, bindPort_ = 0;
+    std::string authority_;
+    std::string problem_;
+};
+
+}  // namespace network_test
