@@ -1,3 +1,4 @@
+#include "app/network/NetworkManager.h"
 #include "app/GameHook.h"
 
 #include <memory>
@@ -13,9 +14,13 @@
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/dialog/DialogManager.h"
-#include "app/world/module/effect/EffectManagerInterface.h"
+#include "app/world/module/effect/EffectManager.h"
+#include "app/world/module/entergame/EnterGameManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
+#include "app/world/module/serverdatetime/ServerDateTimeManager.h"
+#include "app/world/module/serverlist/ServerListManager.h"
+#include "app/world/module/login/LoginManager.h"
 #include "engine/base/log.h"
 
 namespace GameHook {
@@ -50,16 +55,16 @@ constexpr Slot kCreationOrder[] = {
          time_util::setTextLookup(keyedText);
      }},
     {"timeUtil", [](Global&) {}},  // a stateless function module: nothing to build
-    {"networkMgr", nullptr},
+    {"networkMgr", [](Global& g) { g.networkMgr = std::make_shared<NetworkManager>(); }},
     {"schedulerMgr", [](Global& g) { g.schedulerMgr = std::make_shared<SchedulerManager>(); }},
     {"popwndMgr", [](Global& g) { g.popwndMgr = std::make_shared<PopWindowManager>(); }},
-    {"effectMgr", nullptr},
-    {"servertimeMgr", nullptr},
-    {"entergameMgr", nullptr},
+    {"effectMgr", [](Global& g) { g.effectMgr = std::make_shared<EffectManager>(); }},
+    {"servertimeMgr", [](Global& g) { g.servertimeMgr = std::make_shared<ServerDateTimeManager>(); }},
+    {"entergameMgr", [](Global& g) { g.entergameMgr = std::make_shared<EnterGameManager>(); }},
     {"uicenterMgr", nullptr},
-    {"loginMgr", nullptr},
+    {"loginMgr", [](Global& g) { g.loginMgr = std::make_shared<LoginManager>(); }},
     {"gameMgr", nullptr},
-    {"serverListMgr", nullptr},
+    {"serverListMgr", [](Global& g) { g.serverListMgr = std::make_shared<ServerListManager>(); }},
     {"loadingMgr", [](Global& g) { g.loadingMgr = std::make_shared<LoadingManager>(); }},
     {"dialogMgr", [](Global& g) { g.dialogMgr = std::make_shared<DialogManager>(); }},
     {"shopMgr", nullptr},

@@ -1,3 +1,4 @@
+#include "app/network/NetworkDefine.h"
 #include "app/GameStart.h"
 
 #include <cstdio>
@@ -132,6 +133,7 @@ void doStart() {
     GameHook::on_startup();
     Global& g = global();
     g.gameState = GLOBAL_GAME_STATE::GAMING;
+    NetworkConfig::init();  // the three endpoints of this run
     callMgr(g.networkMgr, "networkMgr:StartHttpServer", [](NetworkManagerInterface& n) { n.StartHttpServer(); });
     startEnterGame();
 }

@@ -1,8 +1,21 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the client in a window. Extra arguments go to the client.
+# Sets up, builds and runs the client in a window against the local stand-in servers.
+# Extra arguments go to the client (see README: --headless-frames, --screenshot, --config-set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
-exec build/app/lumatide "$@"
+
+# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority.
+certs=build/game-server-certs
+build/servers/game_server/lumatide-game-server --cert-dir "$certs" --quiet &
+servers=($!)
+if [ -x build/servers/download_server/lumatide-download-server ]; then
+  build/servers/download_server/lumatide-download-server --root build/download-root --quiet &
+  servers+=($!)
+fi
+trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -f "$certs/ca.pem" ] && break; sleep 0.1; done
+
+build/app/lumatide --config-set "deployment.game_ca_file=$PWD/$certs/ca.pem" "$@"

@@ -1,3 +1,4 @@
+#include "app/proto/protobuf_codec.h"
 #include "app/network/NetworkManager.h"
 
 #include <charconv>
@@ -24,7 +25,10 @@ std::optional<long long> serialField(const nlohmann::json& value) {
 }  // namespace
 
 NetworkManager::NetworkManager()
-    : NetworkManager(std::make_shared<GlobalNetworkServices>(), [] { return std::make_unique<EngineHttpLayer>(); }) {}
+    : NetworkManager(std::make_shared<GlobalNetworkServices>(), [] { return std::make_unique<EngineHttpLayer>(); }) {
+    // Replies flagged 98 decode by the schema found through this run's search paths.
+    tolvan_pb::registerProtobufCodec();
+}
 
 NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services, LayerFactory layers)
     : services_(std::move(services)), layers_(std::move(layers)) {

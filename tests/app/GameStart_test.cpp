@@ -258,6 +258,7 @@ TEST_F(GameStartTest, ExitEndsTheFrameLoopAndOutsideAndroidTheProcess) {
 TEST_F(GameStartTest, DoCleanCleansTheSchedulerAndSkipsAMissingEffectManager) {
     GameStart::launch(testConfig());
     global().schedulerMgr->register_([](float, std::int64_t) {});
+    global().effectMgr.reset();  // as in a run without an effect manager
     GameStart::doClean();
     EXPECT_EQ(global().schedulerMgr->jobCount(), 0u);
     EXPECT_FALSE(director().hasUpdateHook());

@@ -172,6 +172,8 @@ struct AckCase {
     bool acknowledged;
 };
 
+void PrintTo(const AckCase& c, std::ostream* os) { *os << c.what; }
+
 class SerialHeaderTest : public TransportHttpClientTest, public ::testing::WithParamInterface<AckCase> {};
 
 TEST_P(SerialHeaderTest, OnlyALowerCaseSerialHeaderAcknowledges) {

@@ -178,6 +178,8 @@ TEST_F(TransportLoopbackTest, SignedRequestsReachTheRightEndpointsWithTheirHeade
     EXPECT_EQ(lobbyLines[1], "serial:3");
     EXPECT_EQ(lobbyLines[3], "session-id:" + SessionData.sessionid);
     EXPECT_EQ(second["sign"], "current");
+    for (const std::string& secret : {SessionData.sessionid, SessionData.secretKey, lobbyLines[4].substr(5)})
+        EXPECT_TRUE(linesWith(secret).empty()) << "a secret reached the log";
 
     const auto records = server->control({{"command", "records"}});
     EXPECT_TRUE(records["signatureMismatches"].empty()) << records["signatureMismatches"].dump();

@@ -1,0 +1,193 @@
+#include "app/world/module/entergame/EnterGameManager.h"
+
+#include "app/GameStart.h"
+#include "app/Global.h"
+#include "app/define/layer_define.h"
+#include "app/define/wnd_define.h"
+#include "app/update/update.h"
+#include "app/utils/lan_tool.h"
+#include "app/world/manager/PopWindowManager.h"
+#include "app/world/manager/SchedulerManager.h"
+#include "app/world/manager/UIManager.h"
+#include "app/world/module/dialog/DialogManager.h"
+#include "app/world/module/entergame/EnterGameWnd.h"
+#include "engine/base/log.h"
+#include "engine/platform/device.h"
+
+namespace {
+
+std::string text(std::string_view key) {
+    return callMgr(
+        global().lan_tool, "lan_tool:getStr", [&](LanTool& t) { return t.getStr(key); }, std::string(key));
+}
+
+// The record of both entry dialogs: every text empty, type 0, no action.
+DialogParams emptyDialog() {
+    DialogParams params;
+    params.lBStr = params.rBStr = params.mBStr = params.strTitle = params.strTipCon = std::string();
+    params.isshowtoptip = false;
+    params.type = DT_noClose_RL;
+    params.subFun.fun = [](const std::any&) {};
+    params.clsFun.fun = [](const std::any&) {};
+    return params;
+}
+
+}  // namespace
+
+EnterGameManager::EnterGameManager() {
+    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
+        w.registFunc(WND_NAME::ENTERGAME_WND, {[this](const WndArgs& args) { return _openEnterGameWnd(args); },
+                                               [this](const WndArgs& args) { _closeEnterGameWnd(args); }});
+    });
+}
+
+EnterGameManager::~EnterGameManager() = default;
+
+void EnterGameManager::startEnterGame() {
+    callMgr(global().popwndMgr, "popwndMgr:open", [](PopWindowManager& w) { w.open(WND_NAME::ENTERGAME_WND); });
+}
+
+std::shared_ptr<BaseWnd> EnterGameManager::_openEnterGameWnd(const WndArgs&) {
+    auto wnd = m_entergamewnd.get();
+    if (!wnd) {
+        auto layer = UIManager::getCurSceneLayer(WND_LAYER);
+        if (!layer) {
+            engine::logWarning("EnterGameManager: the current scene has no window layer");
+            return nullptr;
+        }
+        wnd = engine::Node::create<EnterGameWnd>();
+        layer->addChild(wnd);
+        m_entergamewnd.keep(wnd);
+    }
+    m_percent = 0;
+    m_enterstate = EnterGameState_Update;
+    _startTimer();
+    return wnd;
+}
+
+void EnterGameManager::_closeEnterGameWnd(const WndArgs&) {
+    if (auto wnd = m_entergamewnd.get()) wnd->toDestory();
+    m_entergamewnd.forget();
+}
+
+void EnterGameManager::onUpdate(float, std::int64_t) {
+    if (!m_enterstate) return;
+    switch (*m_enterstate) {
+        case EnterGameState_Update:
+            update();
+            break;
+        case EnterGameState_UpdateFinish:
+            setEnterText(text("VERSIONUP_MSG_VERSIONUP_FINISH"));
+            setEnterPercent(m_percent);
+            m_enterstate = EnterGameState_LogIn;
+            onEnterGameFinish();
+            break;
+        case EnterGameState_Updating:
+        case EnterGameState_LogIn:
+            break;
+    }
+}
+
+void EnterGameManager::update() {
+    setEnterPercent(m_percent);
+    if (!global().config.getBool("NEED_UPDATE", false)) {
+        m_enterstate = EnterGameState_UpdateFinish;
+        return;
+    }
+    m_enterstate = EnterGameState_Updating;
+    ::update& hotUpdate = ::update::current();
+    hotUpdate.init();
+    setEnterText(text("VERSIONUP_MSG_DOWN_VERSION_FILE"));
+    std::weak_ptr<int> alive = lifeToken_;
+    hotUpdate.start([this, alive](const UpdateEvent& event) {
+        if (!alive.expired()) update_callback(event);
+    });
+    global().config.set("NEED_UPDATE", false);
+}
+
+void EnterGameManager::update_callback(const UpdateEvent& event) {
+    const std::string& id = event.id;
+    if (id == EVENT_DOWNLOAD_REMOTE_VERSION_FAILD) {
+        setEnterText(text("VERSIONUP_MSG_DOWN_VER_FILE_ERROR"));
+        // Nothing more comes from this check: play what is installed, the next start checks again.
+        m_enterstate = EnterGameState_UpdateFinish;
+    } else if (id == EVENT_NEW_PACKAGE) {
+        showDialog(event.arg);
+    } else if (id == EVENT_ALREADY_NEW_VERSION || id == EVENT_ERROR_UPDATING_FINISH) {
+        m_enterstate = EnterGameState_UpdateFinish;
+    } else if (id == EVENT_REDOWNLOAD) {
+        showReconnectDialog();
+    } else if (id == EVENT_UPDATE_FINISHED) {
+        GameStart::restart();
+    } else {
+        engine::logDebug("EnterGameManager: update event " + id + " needs nothing here");
+    }
+}
+
+void EnterGameManager::onEnterGameFinish() {
+    _stopTimer();
+    if (auto wnd = m_entergamewnd.get()) wnd->stopCircle();
+    callMgr(global().popwndMgr, "popwndMgr:open", [](PopWindowManager& w) { w.open(WND_NAME::LOGIN_WND); });
+}
+
+void EnterGameManager::setEnterText(const std::string& value) {
+    if (auto wnd = m_entergamewnd.get()) wnd->setText(value);
+}
+
+void EnterGameManager::setEnterPercent(double percent) {
+    if (auto wnd = m_entergamewnd.get()) wnd->setLoadingPercent(percent);
+}
+
+void EnterGameManager::showDialog(std::function<void()> continuation) {
+    DialogParams params = emptyDialog();
+    params.yesFun.fun = [continuation](const std::any&) {
+        if (continuation) continuation();
+    };
+    std::weak_ptr<int> alive = lifeToken_;
+    params.noFun.fun = [this, alive, continuation](const std::any&) {
+        if (!alive.expired()) entry_platstore();
+        if (continuation) continuation();
+    };
+    callMgr(global().dialogMgr, "dialogMgr:CreatUpdateVersion", [&](DialogManager& d) { d.CreatUpdateVersion(params); });
+}
+
+void EnterGameManager::showReconnectDialog() {
+    DialogParams params = emptyDialog();
+    std::weak_ptr<int> alive = lifeToken_;
+    params.yesFun.fun = [this, alive](const std::any&) {
+        if (alive.expired()) return;
+        global().config.set("NEED_UPDATE", true);
+        update();
+    };
+    params.noFun.fun = [](const std::any&) {};
+    callMgr(global().dialogMgr, "dialogMgr:CreatDialog", [&](DialogManager& d) { d.CreatDialog(params); });
+}
+
+void EnterGameManager::entry_platstore() {
+    auto& device = engine::Device::instance();
+    if (device.getPlatformName() != "android") {
+        engine::logInfo("EnterGameManager: no store page is configured for " + device.getPlatformName());
+        return;
+    }
+    device.openURL(global().config.getString("CONFIG_GOOGLE_URL"));
+}
+
+void EnterGameManager::_startTimer() {
+    if (m_schedulerHandle) return;
+    std::weak_ptr<int> alive = lifeToken_;
+    m_schedulerHandle = callMgr(
+        global().schedulerMgr, "schedulerMgr:register",
+        [&](SchedulerManager& s) -> std::optional<int> {
+            return s.register_([this, alive](float dt, std::int64_t now) {
+                if (!alive.expired()) onUpdate(dt, now);
+            });
+        },
+        std::optional<int>());
+}
+
+void EnterGameManager::_stopTimer() {
+    if (!m_schedulerHandle) return;
+    const int handle = *m_schedulerHandle;
+    m_schedulerHandle.reset();
+    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
+}
