@@ -12,6 +12,9 @@ certs=build/game-server-certs
 build/servers/game_server/lumatide-game-server --cert-dir "$certs" --quiet &
 servers=($!)
 if [ -x build/servers/download_server/lumatide-download-server ]; then
+  # The stand-in download server's folder, made once: versions agreeing with the client's own package.
+  [ -f build/download-root/slots/versions/version_ctrl ] ||
+    build/servers/download_server/lumatide-download-pack sample --root build/download-root >/dev/null
   build/servers/download_server/lumatide-download-server --root build/download-root --quiet &
   servers+=($!)
 fi

@@ -32,7 +32,8 @@ bool isMillisecondsText(std::string_view text) {
 }
 
 bool java(const char* method, const BridgeArgs& args, const char* signature) {
-    const BridgeResult result = staticBridge().callJava(android_bridge::FacebookHelper::kClass, method, args, signature);
+    const BridgeResult result =
+        staticBridge().callJava(android_bridge::FacebookHelper::kClass, method, args, signature);
     if (!result.ok) logCallError(android_bridge::FacebookHelper::kClass, method, result.error);
     return result.ok;
 }
@@ -43,7 +44,9 @@ bool objc(const char* method, std::optional<NamedArgs> args) {
     return result.ok;
 }
 
-BridgeCallback guarded(BridgeCallback callback) { return guardedCallback(std::move(callback), "FacebookHelper callback"); }
+BridgeCallback guarded(BridgeCallback callback) {
+    return guardedCallback(std::move(callback), "FacebookHelper callback");
+}
 
 }  // namespace
 
@@ -128,7 +131,9 @@ bool FacebookHelper::login(BridgeCallback callback) {
 
 bool FacebookHelper::logout() { return objc("logout", std::nullopt); }
 
-bool FacebookHelper::logEvent(const std::string& eventName) { return objc("logEvent", NamedArgs{{"eventName", eventName}}); }
+bool FacebookHelper::logEvent(const std::string& eventName) {
+    return objc("logEvent", NamedArgs{{"eventName", eventName}});
+}
 
 bool FacebookHelper::logPurchase(const std::string& price, const std::string& currency) {
     return objc("logPurchase", NamedArgs{{"price", price}, {"currency", currency}});

@@ -42,8 +42,7 @@ std::string PushHelper::test_gcm(const std::string& message, int type) {
                            ") is not configured; nothing sent");
         return kFailed;
     }
-    const BridgeResult result =
-        call("test_gcm", {key, message, type}, "(Ljava/lang/String;Ljava/lang/String;I)V");
+    const BridgeResult result = call("test_gcm", {key, message, type}, "(Ljava/lang/String;Ljava/lang/String;I)V");
     return result.ok ? textResult(result).value_or("") : kFailed;
 }
 

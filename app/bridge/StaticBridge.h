@@ -4,7 +4,8 @@
 // Objective-C class method (class name, method name, an optional record of named arguments).
 //
 // A call returns at once. A callback passed as an argument is answered later, once, with one text,
-// on the game's thread; the bridge runs the answer inside the engine's error boundary.
+// on the game's thread; the bridge modules wrap every callback so that its answer runs inside the
+// engine's error boundary.
 //
 // The phone-side code that carries these calls (JNI on Android, Objective-C on iOS and macOS) is not
 // part of the desktop build: there the installed bridge refuses every call. Tests install their own.
@@ -29,8 +30,8 @@ using NamedArgs = std::map<std::string, BridgeValue>;
 
 struct BridgeResult {
     bool ok = false;
-    std::string error;                // the bridge's error value when !ok
-    std::optional<BridgeValue> value; // the method's result, when it has one
+    std::string error;                 // the bridge's error value when !ok
+    std::optional<BridgeValue> value;  // the method's result, when it has one
 };
 
 class StaticBridge {

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -214,6 +215,10 @@ void DownloadServer::clearServed() {
 
 void DownloadServer::record(Served served) {
     std::lock_guard lock(mutex_);
+    if (options_.printRequests)
+        std::printf("GET %s %d%s\n", served.path.c_str(), served.status,
+                    served.fault.empty() ? "" : (" (fault " + served.fault + ")").c_str());
+    if (options_.printRequests) std::fflush(stdout);
     served_.push_back(std::move(served));
 }
 

@@ -28,6 +28,7 @@ struct ServerOptions {
     std::vector<Fault> faults;
     std::size_t slowChunkBytes = 1024;
     int slowPauseMs = 20;
+    bool printRequests = false;  // one line per answer on standard output
 };
 
 // One answer, for the record.

@@ -28,7 +28,7 @@ template <class Take>
 bool walkFlags(const std::vector<std::string>& args, size_t from, std::string* error, Take take) {
     for (size_t i = from; i < args.size(); ++i) {
         const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") {
+        if (flag == "--help" || flag == "-h" || flag == "--quiet") {
             if (!take(flag, std::string())) return false;
             continue;
         }
@@ -47,11 +47,11 @@ bool walkFlags(const std::vector<std::string>& args, size_t from, std::string* e
 }  // namespace
 
 std::string serverUsage() {
-    return "usage: lumatide-download-server --root DIR [--host 127.0.0.1] [--port 18080] [--port-file FILE]\n"
+    return "usage: lumatide-download-server --root DIR [--host 127.0.0.1] [--port 18080] [--port-file FILE] [--quiet]\n"
            "                                [--fault PATH=KIND[:TIMES]]... [--slow-chunk BYTES] [--slow-pause MS]\n"
            "Serves GET /slots/... from DIR/slots/... . KIND is a status (404, 500, ...) or slow, truncate, drop,\n"
            "chunked, wrong-md5, corrupt, not-json; a PATH ending in * matches every path beginning with the rest;\n"
-           "TIMES limits the rule to that many requests.\n";
+           "TIMES limits the rule to that many requests. Every answer is printed unless --quiet.\n";
 }
 
 std::optional<LaunchOptions> parseServerOptions(const std::vector<std::string>& arguments, std::string* error) {
@@ -59,9 +59,12 @@ std::optional<LaunchOptions> parseServerOptions(const std::vector<std::string>& 
     if (!error) error = &scratch;
     LaunchOptions options;
     options.server.port = 18080;
+    options.server.printRequests = true;
     const bool ok = walkFlags(arguments, 0, error, [&](const std::string& flag, const std::string& value) {
         if (flag == "--help" || flag == "-h") {
             options.help = true;
+        } else if (flag == "--quiet") {
+            options.server.printRequests = false;
         } else if (flag == "--root") {
             options.server.root = value;
         } else if (flag == "--host") {

@@ -33,14 +33,19 @@ TEST_F(FacebookHelperTest, AndroidFunctionsCallTheJavaMethodsWithTheirArgumentsA
         {[&] { return fb.login(ignore); }, "login", {"callback"}, "(I)V"},
         {[&] { return fb.logout(); }, "logout", {}, "()V"},
         {[&] { return fb.logEvent("spin"); }, "logEvent", {"text:spin"}, "(Ljava/lang/String;)V"},
-        {[&] { return fb.logPurchase("4.99", "EUR"); }, "logPurchase", {"text:4.99", "text:EUR"},
+        {[&] { return fb.logPurchase("4.99", "EUR"); },
+         "logPurchase",
+         {"text:4.99", "text:EUR"},
          "(Ljava/lang/String;Ljava/lang/String;)V"},
         {[&] { return fb.restart(); }, "restart", {}, "()V"},
-        {[&] { return fb.share(ignore, "T", "http://p/i.png", "D", "win"); }, "share",
+        {[&] { return fb.share(ignore, "T", "http://p/i.png", "D", "win"); },
+         "share",
          {"callback", "text:T", "text:http://p/i.png", "text:D", "text:win"},
          "(ILjava/lang/String;Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"},
         {[&] { return fb.getFriendsInfo(ignore); }, "getFriendsInfo", {"callback"}, "(I)V"},
-        {[&] { return fb.invateFriends(ignore, "a1,b2"); }, "sendEmailsToUser", {"callback", "text:a1,b2"},
+        {[&] { return fb.invateFriends(ignore, "a1,b2"); },
+         "sendEmailsToUser",
+         {"callback", "text:a1,b2"},
          "(ILjava/lang/String;)V"},
     };
     for (const Case& c : cases) {
@@ -74,7 +79,10 @@ TEST_F(FacebookHelperTest, IosFunctionsCallTheClassMethodsWithNamedArguments) {
         {[&] { return fb.invateFriends(ignore, "a1"); }, "inviteFriend",
          Named{{"callback", "callback"}, {"userid", "text:a1"}}},
         {[&] { return fb.share(ignore, "T", "I", "D", "A"); }, "share",
-         Named{{"callback", "callback"}, {"contentTitle", "text:T"}, {"imageUrl", "text:I"}, {"desc", "text:D"},
+         Named{{"callback", "callback"},
+               {"contentTitle", "text:T"},
+               {"imageUrl", "text:I"},
+               {"desc", "text:D"},
                {"actionType", "text:A"}}},
     };
     for (const Case& c : cases) {
@@ -155,7 +163,8 @@ TEST(FacebookLoginAnswerTest, FourFieldsOrFiveWithADigitExpiryAreALoginAndAnythi
 }
 
 TEST(FacebookHelperForTest, AndroidTakesJavaIosAndMacTakeObjectiveCOthersHaveNone) {
-    EXPECT_TRUE(std::dynamic_pointer_cast<bridge::android_bridge::FacebookHelper>(bridge::facebookHelperFor("android")));
+    EXPECT_TRUE(
+        std::dynamic_pointer_cast<bridge::android_bridge::FacebookHelper>(bridge::facebookHelperFor("android")));
     EXPECT_TRUE(std::dynamic_pointer_cast<bridge::ios_bridge::FacebookHelper>(bridge::facebookHelperFor("ios")));
     EXPECT_TRUE(std::dynamic_pointer_cast<bridge::ios_bridge::FacebookHelper>(bridge::facebookHelperFor("mac")));
     for (const char* other : {"linux", "windows", ""}) EXPECT_EQ(bridge::facebookHelperFor(other), nullptr) << other;

@@ -10,6 +10,10 @@
 #include "support/network_fixture.h"
 #include "support/tcp_peer.h"
 
+#ifdef LUMATIDE_TEST_IN_PROCESS_GAME_SERVER
+#include "game_server/lib/tcp_listener.h"
+#endif
+
 namespace {
 
 using nlohmann::json;
@@ -315,5 +319,46 @@ TEST_F(TcpClientTest, ASecondStartDropsTheFirstConnection) {
     EXPECT_TRUE(peer.waitForConnections(2));
     EXPECT_EQ(global().schedulerMgr->jobCount(), 3u) << "the heartbeat, the lock expiry and one reader";
 }
+
+#ifdef LUMATIDE_TEST_IN_PROCESS_GAME_SERVER
+// The client against the stand-in's TCP listener: greeting, heartbeats with their answers, a lost
+// connection made again with the player taken back, and the goodbye.
+TEST_F(TcpClientTest, TheStandInListenerCarriesTheSessionOfTheTransport) {
+    game_server::TcpListenerOptions options;
+    options.port = 0;
+    game_server::TcpGameListener listener(options);
+    ASSERT_TRUE(listener.start());
+    std::vector<json> pushes;
+    network->AddHandler("notify_user_msg_s2c", [&](const json& m) { pushes.push_back(m); });
+    client->setAuthKey("stand-in-key");
+
+    client->startConnect("127.0.0.1", listener.port());
+    ASSERT_TRUE(advanceUntil([&] { return tcpServices->called("startAuthLogin"); }));
+    const std::int64_t connectedAt = client->lastHeartBeatReceived();
+    advance(5000);
+    ASSERT_TRUE(advanceUntil([&] { return client->lastHeartBeatReceived() > connectedAt; }))
+        << "the heartbeat is answered";
+
+    listener.push(message(0, "notify_user_msg_s2c", {{"text", std::string(300, 'w')}}), true);
+    ASSERT_TRUE(advanceUntil([&] { return !pushes.empty(); }));
+    EXPECT_EQ(pushes[0]["text"], std::string(300, 'w')) << "a deflated frame is inflated";
+
+    listener.closeAll();
+    ASSERT_TRUE(advanceUntil([&] { return client->reconnecting(); }));
+    ASSERT_TRUE(advanceUntil([&] { return tcpServices->called("onNetWorkReConnect"); }));
+    EXPECT_FALSE(client->reconnecting());
+    EXPECT_FALSE(client->isLockMsg("user_reconnect_c2s"));
+
+    client->close();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (listener.openCount() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::vector<std::string> names;
+    for (const auto& r : listener.received()) names.push_back(r.message.value("msgname", ""));
+    EXPECT_EQ(names, (std::vector<std::string>{"heart_beat_c2s", "user_reconnect_c2s", "user_exit_c2s"}));
+    EXPECT_EQ(listener.received()[1].message["authkey"], "stand-in-key");
+    EXPECT_EQ(listener.received()[1].connection, 1u);
+}
+#endif
 
 }  // namespace

@@ -77,7 +77,8 @@ TEST_F(ProgramsTest, ThePackedSampleIsServedWithTheFaultsOfTheCommandLine) {
               0);
 
     Program server(LUMATIDE_TEST_SERVER_PROGRAM, {"--root", root.string(), "--port", "0", "--port-file",
-                                                  (folder / "port").string(), "--fault", "/slots/patches/2.info=404:1"});
+                                                  (folder / "port").string(), "--fault", "/slots/patches/2.info=404:1",
+                                                  "--quiet"});
     ASSERT_TRUE(server.started());
     const int port = waitForPort(folder / "port");
     ASSERT_GT(port, 0);

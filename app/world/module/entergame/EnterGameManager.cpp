@@ -35,9 +35,15 @@ DialogParams emptyDialog() {
 }  // namespace
 
 EnterGameManager::EnterGameManager() {
-    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::ENTERGAME_WND, {[this](const WndArgs& args) { return _openEnterGameWnd(args); },
-                                               [this](const WndArgs& args) { _closeEnterGameWnd(args); }});
+    std::weak_ptr<int> alive = lifeToken_;
+    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this, alive](PopWindowManager& w) {
+        w.registFunc(WND_NAME::ENTERGAME_WND,
+                     {[this, alive](const WndArgs& args) -> std::shared_ptr<BaseWnd> {
+                          return alive.expired() ? nullptr : _openEnterGameWnd(args);
+                      },
+                      [this, alive](const WndArgs& args) {
+                          if (!alive.expired()) _closeEnterGameWnd(args);
+                      }});
     });
 }
 

@@ -70,8 +70,8 @@ void readSession(const nlohmann::json& msg) {
 // Clears the three platform keys, then stores the user id of each bound account under its platform's
 // key; a later entry of the same open type replaces an earlier one.
 void storeBoundAccounts(const nlohmann::json& platinfos) {
-    for (std::string_view key : {LoginDefine::PLATFORM::GOOGLE, LoginDefine::PLATFORM::FACEBOOK,
-                                 LoginDefine::PLATFORM::AMAZON})
+    for (std::string_view key :
+         {LoginDefine::PLATFORM::GOOGLE, LoginDefine::PLATFORM::FACEBOOK, LoginDefine::PLATFORM::AMAZON})
         userdata_util::save_str(key, "");
     if (platinfos.is_null()) return;
     if (!platinfos.is_array()) {
@@ -84,7 +84,8 @@ void storeBoundAccounts(const nlohmann::json& platinfos) {
         const auto userid = entry.find("userid");
         if (opentype == entry.end() || !opentype->is_number_integer() || userid == entry.end() ||
             !userid->is_string()) {
-            engine::logWarning("LoginManager: a platinfos entry without a numeric opentype and a text userid was skipped");
+            engine::logWarning(
+                "LoginManager: a platinfos entry without a numeric opentype and a text userid was skipped");
             continue;
         }
         const std::string_view key = LoginDefine::platformKey(opentype->get<int>());

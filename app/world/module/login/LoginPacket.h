@@ -16,9 +16,9 @@ public:
     LoginPacket(LoginManager& manager, std::weak_ptr<const void> alive);
 
     // Each stamps msgid and msgname on the record and sends it.
-    void send_user_login_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);            // 4
-    void send_user_enter_lobby_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);      // 28
-    void send_platform_bind_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);         // 21
+    void send_user_login_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);                 // 4
+    void send_user_enter_lobby_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);           // 28
+    void send_platform_bind_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);              // 21
     void send_platform_bind_use_archive_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http);  // 25
 
 private:

@@ -81,7 +81,8 @@ void LoginWnd::initUI() {
 
     onRelease(facebookBtn, [] {
         PlayMusic();
-        callMgr(global().loginMgr, "loginMgr:startBindPlat", [](LoginManagerInterface& login) { login.startBindPlat(); });
+        callMgr(global().loginMgr, "loginMgr:startBindPlat",
+                [](LoginManagerInterface& login) { login.startBindPlat(); });
     });
     onRelease(laterBtn, [] {
         PlayMusic();
@@ -111,8 +112,7 @@ void LoginWnd::loginSuccess(const nlohmann::json&) {
             if (logoCon) logoCon->setVisible(false);
             callMgr(global().loginMgr, "loginMgr:startBindPlat", [](LoginManagerInterface& l) { l.startBindPlat(); });
             break;
-        case Entry::StayAsLaidOut:
-            break;
+        case Entry::StayAsLaidOut: break;
         case Entry::OfferChoice:
             if (facebookBtn) facebookBtn->setVisible(true);
             break;

@@ -25,10 +25,10 @@ public:
 
     // What the login reply leads to.
     enum class Entry {
-        EnterLobby,      // a bound account whose token stays valid for more than a day
-        Rebind,          // a bound account whose token expires within a day
-        StayAsLaidOut,   // a bound account without a stored expiry
-        OfferChoice,     // no bound account, or the player signed out
+        EnterLobby,     // a bound account whose token stays valid for more than a day
+        Rebind,         // a bound account whose token expires within a day
+        StayAsLaidOut,  // a bound account without a stored expiry
+        OfferChoice,    // no bound account, or the player signed out
     };
     // Decides from the settings "facobook", "isSignOut" and "fbexpires".
     static Entry decideEntry();

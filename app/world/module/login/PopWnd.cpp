@@ -1,6 +1,8 @@
 #include "app/world/module/login/PopWnd.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +21,18 @@
 #include "engine/ui/widget.h"
 
 namespace {
+
+// The conflict keys shown as a prefix and the value; the last login time is shown as a date.
+struct ShownKey {
+    int key;
+    const char* node;
+    const char* prefix;
+};
+constexpr ShownKey kShownKeys[] = {
+    {LoginDefine::CONFLICT_LV, "Text_lv", "lv: "},
+    {LoginDefine::CONFLICT_EXP, "Text_exp", "exp: "},
+    {LoginDefine::CONFLICT_GOLD, "Text_coin", "gold: "},
+};
 
 // A value as it comes: a text unchanged, a number in its plain form.
 std::optional<std::string> shownValue(const nlohmann::json& value) {
@@ -68,10 +82,12 @@ void PopWnd::initData(const nlohmann::json& info) {
             engine::logWarning(std::string("PopWnd: ") + kLayout + " has no text " + node);
     };
     for (const auto& entry : info) {
-        if (!entry.is_object() || !entry.contains("key") || !entry["key"].is_number_integer() || !entry.contains("value"))
-            continue;
-        const nlohmann::json& value = entry["value"];
-        const int key = entry["key"].get<int>();
+        if (!entry.is_object()) continue;
+        const auto keyField = entry.find("key");
+        const auto valueField = entry.find("value");
+        if (keyField == entry.end() || !keyField->is_number_integer() || valueField == entry.end()) continue;
+        const nlohmann::json& value = *valueField;
+        const int key = keyField->get<int>();
         if (key == LoginDefine::CONFLICT_LOGINTIME) {
             if (auto seconds = readSeconds(value))
                 setText("Text_date", "time: " + time_util::getSecondString(*seconds));
@@ -79,14 +95,11 @@ void PopWnd::initData(const nlohmann::json& info) {
                 engine::logWarning("PopWnd: the conflict's last login time is not a number of seconds");
             continue;
         }
-        const char* node = key == LoginDefine::CONFLICT_LV      ? "Text_lv"
-                           : key == LoginDefine::CONFLICT_EXP   ? "Text_exp"
-                           : key == LoginDefine::CONFLICT_GOLD  ? "Text_coin"
-                                                                : nullptr;
-        const char* prefix = key == LoginDefine::CONFLICT_LV ? "lv: " : key == LoginDefine::CONFLICT_EXP ? "exp: " : "gold: ";
-        if (!node) continue;
+        const auto shown = std::find_if(std::begin(kShownKeys), std::end(kShownKeys),
+                                        [key](const ShownKey& k) { return k.key == key; });
+        if (shown == std::end(kShownKeys)) continue;
         if (auto text = shownValue(value))
-            setText(node, prefix + *text);
+            setText(shown->node, shown->prefix + *text);
         else
             engine::logWarning("PopWnd: conflict key " + std::to_string(key) + " has no value to show");
     }
@@ -98,9 +111,10 @@ void PopWnd::addBtnClickEvent(const engine::NodePtr& btn, std::function<void()> 
         engine::logWarning(std::string("PopWnd: ") + kLayout + " lacks a button");
         return;
     }
-    widget->addTouchEventListener([callback = std::move(callback)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended && callback) callback();
-    });
+    widget->addTouchEventListener(
+        [callback = std::move(callback)](engine::ui::Widget&, engine::ui::TouchEventType type) {
+            if (type == engine::ui::TouchEventType::Ended && callback) callback();
+        });
 }
 
 void PopWnd::registEvent() {

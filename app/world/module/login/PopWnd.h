@@ -2,6 +2,7 @@
 // The archive-conflict window: the social account already owns another archive. It shows that
 // archive's level, experience, coins and last login time, and lets the player load it
 // ("Button_load") or keep playing on this device's own archive ("Button_cancel", "Button_close").
+#include <cstdint>
 #include <functional>
 #include <memory>
 

@@ -99,6 +99,10 @@ TEST(TcpGameListener, GreetsAnswersTheHeartbeatAndTheReconnectAndKeepsWhatItRece
 
   listener->push(msg("notify_user_msg_s2c", {{"text", "hi"}}));
   EXPECT_EQ(client.next()["text"], "hi");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (listener->received().size() < 3 && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const auto received = listener->received();
   ASSERT_EQ(received.size(), 3u);
   EXPECT_EQ(received[1].message["playerid"], 7);

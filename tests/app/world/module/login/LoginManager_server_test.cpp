@@ -39,14 +39,6 @@ namespace {
 
 using RealClock = std::chrono::steady_clock;
 
-// The engine's HTTP client, pumped by the test while it waits for an answer.
-class PumpedLayer : public HttpLayer {
-public:
-    RequestId send(engine::HttpRequest request) override { return client.send(std::move(request)); }
-    std::size_t activeCount() const override { return client.activeCount(); }
-    engine::HttpClient client;
-};
-
 class SignInRoadTest : public testing_support::AppTest {
 protected:
     static void SetUpTestSuite() {
@@ -90,48 +82,42 @@ protected:
         AppTest::TearDown();
     }
 
-    // Starts the client against the server; every run (the first and each after a restart) gets the
-    // test's network layer and opens the login window, as the entry screen does once its check ends.
+    // Starts the client against the server, with no update check: the entry screen goes on to the
+    // login window at once.
     void launch() {
         AppConfig config = testConfig("linux");
+        config.applyOverride("config_common.NEED_UPDATE=false");
         config.applyOverride("deployment.game_port=" + std::to_string(server->gamePort()));
         config.applyOverride("deployment.auth_port=" + std::to_string(server->authPort()));
         config.applyOverride("deployment.bind_port=" + std::to_string(server->bindPort()));
         config.applyOverride("deployment.game_ca_file=\"" + server->certificates().authority.string() + "\"");
         GameStart::launch(config);
-        prepareRun();
-    }
-    void prepareRun() {
-        Global& g = global();
-        run = g.runNumber();
-        NetworkConfig::init();
-        auto network = std::make_shared<NetworkManager>(std::make_shared<GlobalNetworkServices>(), [this] {
-            auto made = std::make_unique<PumpedLayer>();
-            layer = made.get();
-            return made;
-        });
-        g.networkMgr = network;
-        g.loginMgr = std::make_shared<LoginManager>();  // registers its handlers with this network manager
-        network->StartHttpServer();
-        director().applyPendingScene();
-        g.popwndMgr->open(WND_NAME::LOGIN_WND);
+        run = global().runNumber();
     }
 
-    // Waits until nothing is on the wire, then one second passes and a frame runs; a restart at the
-    // frame's end is followed by the next run's preparation.
-    void step() {
+    HttpClient* transport() {
+        auto network = Global::hasCurrent() ? std::dynamic_pointer_cast<NetworkManager>(global().networkMgr) : nullptr;
+        return network ? network->httpClient() : nullptr;
+    }
+    // Runs frames without letting time pass until the request on the wire has been answered.
+    void awaitAnswer() {
         const auto cap = RealClock::now() + std::chrono::seconds(10);
-        while (layer && layer->activeCount() > 0) {
+        while (HttpClient* client = transport()) {
+            if (!client->currentRequest() || client->replyWaiting()) return;
             if (RealClock::now() > cap) {
                 FAIL() << "the server did not answer within ten seconds";
                 return;
             }
-            layer->client.pump();
+            director().mainLoop(0.0f);
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+    }
+    // Once nothing waits for an answer, one second passes and a frame runs (a network tick).
+    void step() {
+        awaitAnswer();
         clock.advanceMillis(1000);
         director().mainLoop(1.0f);
-        if (Global::hasCurrent() && global().runNumber() != run) prepareRun();
+        if (Global::hasCurrent()) run = global().runNumber();
     }
     // Steps until `done` holds; false after `limit` steps.
     bool stepUntil(const std::function<bool()>& done, int limit = 12) {
@@ -145,7 +131,9 @@ protected:
         const engine::Rect box = node->getWorldBoundingBox();
         director().eventDispatcher().tap({box.midX(), box.midY()});
     }
-    std::shared_ptr<LoginManager> login() { return std::dynamic_pointer_cast<LoginManager>(global().loginMgr); }
+    std::shared_ptr<LoginManager> login() {
+        return Global::hasCurrent() ? std::dynamic_pointer_cast<LoginManager>(global().loginMgr) : nullptr;
+    }
     bool inLobby() { return std::dynamic_pointer_cast<MainScene>(global().sceneMgr->curScene()) != nullptr; }
     bool choiceOffered() {
         auto wnd = login() ? login()->loginWnd() : nullptr;
@@ -165,7 +153,6 @@ protected:
     static inline std::unique_ptr<game_server::GameServer> server;
     static inline std::string startProblem;
     static inline int testsRun = 0;
-    PumpedLayer* layer = nullptr;
     std::uint64_t run = 0;
     std::string socialId, socialToken;
 };
@@ -197,7 +184,7 @@ TEST_F(SignInRoadTest, ABindingRestartsTheClientWhichThenEntersTheLobbyByItself)
     EXPECT_EQ(userdata_util::get_str("facobook"), socialId);
     EXPECT_EQ(userdata_util::get_str(setting_key::fbid), socialId);
     EXPECT_EQ(requestNames(), (std::vector<std::string>{"user_login_c2s", "platform_bind_c2s", "user_login_c2s",
-                                                       "user_enter_lobby_c2s"}));
+                                                        "user_enter_lobby_c2s"}));
     EXPECT_FALSE(logged(socialToken));
 }
 
@@ -222,7 +209,8 @@ TEST_F(SignInRoadTest, AConflictShowsTheOtherArchiveAndLoadingItRestartsIntoThat
 }
 
 TEST_F(SignInRoadTest, RefusedLoginAndRefusedBindingLeaveTheScreenAsItWas) {
-    misbehave({{"kind", "replace"}, {"msgname", "user_login_c2s"}, {"messages", {{{"msgname", "user_login_failed_s2c"}}}}});
+    misbehave(
+        {{"kind", "replace"}, {"msgname", "user_login_c2s"}, {"messages", {{{"msgname", "user_login_failed_s2c"}}}}});
     launch();
     stepUntil([&] { return false; }, 3);
     auto wnd = login()->loginWnd();
@@ -233,7 +221,9 @@ TEST_F(SignInRoadTest, RefusedLoginAndRefusedBindingLeaveTheScreenAsItWas) {
     server->control({{"command", "clear"}});
     login()->firstLogin();
     ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-    misbehave({{"kind", "replace"}, {"msgname", "platform_bind_c2s"}, {"messages", {{{"msgname", "platform_bind_failed_s2c"}}}}});
+    misbehave({{"kind", "replace"},
+               {"msgname", "platform_bind_c2s"},
+               {"messages", {{{"msgname", "platform_bind_failed_s2c"}}}}});
     const std::uint64_t firstRun = run;
     login()->startBindPlat();
     stepUntil([&] { return false; }, 3);

@@ -8,10 +8,10 @@
 #include "app/network/SessionData.h"
 #include "app/scenes/MainScene.h"
 #include "app/utils/int64.h"
-#include "support/recording_bridge.h"
 #include "app/world/module/login/login_fixture.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/text.h"
+#include "support/recording_bridge.h"
 
 namespace {
 
@@ -35,10 +35,10 @@ protected:
 };
 
 TEST_F(LoginManagerTest, TheLoginWindowSendsTheDeviceLoginToTheAuthEndpoint) {
-    for (const char* name : {"user_login_success_s2c", "user_login_failed_s2c", "user_enter_lobby_success_s2c",
-                             "user_enter_lobby_failed_s2c", "platform_bind_success_s2c", "platform_bind_conflict_s2c",
-                             "platform_bind_failed_s2c", "platform_bind_use_archive_success_s2c",
-                             "platform_bind_use_archive_failed_s2c"})
+    for (const char* name :
+         {"user_login_success_s2c", "user_login_failed_s2c", "user_enter_lobby_success_s2c",
+          "user_enter_lobby_failed_s2c", "platform_bind_success_s2c", "platform_bind_conflict_s2c",
+          "platform_bind_failed_s2c", "platform_bind_use_archive_success_s2c", "platform_bind_use_archive_failed_s2c"})
         EXPECT_TRUE(network->handlers.count(name)) << name;
 
     openLoginWindow();
@@ -171,7 +171,10 @@ TEST_F(LoginManagerTest, TheDesktopBindsTheEnvironmentsIdentityOrTheConfiguredOn
     const std::string configuredPhoto = global().config.getString("desktop_face_pic");
     const std::vector<Case> cases = {
         {{{"FACE", "555"}, {"FACETOKEN", "tok-555"}, {"FACENAME", "Eve"}, {"FACEPIC", "http://p/eve.png"}},
-         "555", "tok-555", "Eve", "http://p/eve.png"},
+         "555",
+         "tok-555",
+         "Eve",
+         "http://p/eve.png"},
         {{{"FACE", ""}, {"FACETOKEN", "ignored"}}, "10001", "quill48263", "user10001", configuredPhoto},
         {{}, "10001", "quill48263", "user10001", configuredPhoto},
     };

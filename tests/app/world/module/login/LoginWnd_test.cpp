@@ -26,7 +26,8 @@ protected:
     }
     // An empty settings store, as on a fresh install.
     void freshSettings() {
-        engine::UserDefault::instance().setFilePath((writable / ("UserDefault-" + std::to_string(++stores) + ".json")).string());
+        engine::UserDefault::instance().setFilePath(
+            (writable / ("UserDefault-" + std::to_string(++stores) + ".json")).string());
     }
     int stores = 0;
 };

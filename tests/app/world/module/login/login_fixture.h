@@ -36,7 +36,9 @@ public:
                  const std::optional<EndpointRecord>& http_conf) override {
         sent.push_back({msg, isLock.value_or(true), http_conf});
     }
-    void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override { handlers[name] = std::move(handler); }
+    void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override {
+        handlers[name] = std::move(handler);
+    }
     void removeAllMsgQueue() override {
         ++queueClears;
         sentAtQueueClear.push_back(sent.size());
