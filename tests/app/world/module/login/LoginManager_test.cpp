@@ -226,7 +226,7 @@ protected:
 };
 
 TEST_F(PhoneLoginTest, TheSocialLoginGoesThroughTheBridgeAndAFailedOrMalformedAnswerBindsNothing) {
-    for (const char* answer : {"0", "77#Ann#Lee#http://p/a.png#tok#1767229200000", "77#Ann#p", ""}) {
+    for (const char* answer : {"0", "-1", "77#Ann#Lee#http://p/a.png#tok#1767229200000", "77#Ann#p", ""}) {
         bridge->calls.clear();
         login->startBindPlat();
         ASSERT_EQ(bridge->calls.size(), 1u);
