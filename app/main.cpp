@@ -6,6 +6,7 @@
 
 #include "app/AppConfig.h"
 #include "app/GameStart.h"
+#include "app/bridge/MorvelUtils.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/file_utils.h"
@@ -22,6 +23,10 @@ int main(int argc, char** argv) {
     auto& files = engine::FileUtils::instance();
     files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
     files.addSearchPath(LUMATIDE_GENERATED_ASSET_DIR);
+    // On Android the start waits for the runtime-permission answer from the phone bridge.
+    GameStart::setPermissionRequest([](GameStart::PermissionAnswer answer) {
+        return bridge::android_bridge::MorvelUtils::request_all_permission(std::move(answer));
+    });
     return engine::AppLoop::run(*options, [&config] {
         GameStart::launch(std::move(config));
         // Until the client shows a scene of its own, the frame loop draws an empty one.
