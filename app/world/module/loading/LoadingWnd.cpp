@@ -5,6 +5,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_option.h"
 #include "app/utils/userdata_util.h"
+#include "app/world/module/entergame/EntryArt.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
@@ -196,29 +197,7 @@ void LoadingWnd::initWorldUI() {
     auto layout = engine::ui::LayoutLoader::instance().load(kLobbyLayout);
     if (!layout) return;  // logged by the loader
     loginCsb = layout.root;
-    const engine::Size win = winSize();
-    const engine::Size size = loginCsb->getContentSize();
-    const float visibleWidth = engine::Director::instance().getVisibleSize().width;
-    loginCsb->setAnchorPoint({0.5f, 0.5f});
-    loginCsb->setPosition(win.width / 2, win.height / 2);
-    addChild(loginCsb, 0);
-
-    const float leftEdge = (size.width - win.width) / 2;  // the screen's left edge in the layout
-    if (auto nodeBg = loginCsb->getChildByName("Node_bg")) {
-        auto bg = engine::NineSliceSprite::createWithSpriteFrameName("login_bg.png");
-        bg->setPreferredSize(win);
-        bg->setAnchorPoint({0, 0.5f});
-        bg->setPosition(leftEdge, win.height / 2);
-        nodeBg->addChild(bg);
-    }
-    if (auto bottom = loginCsb->getChildByName("Node_bottom")) {
-        auto strip = bottom->getChildByName("Image_bgbottom");
-        if (strip && strip->getContentSize().width > 0) bottom->setScale(win.width / strip->getContentSize().width);
-        bottom->setPosition(leftEdge, 0);
-    }
-    const float inward = (size.width - visibleWidth) / 2;
-    if (auto left = loginCsb->getChildByName("Node_left")) left->setPositionX(left->getPositionX() + inward);
-    if (auto right = loginCsb->getChildByName("Node_right")) right->setPositionX(right->getPositionX() - inward);
+    entry_art::placeOnScreen(*this, loginCsb);
 }
 
 void LoadingWnd::runCircle() {
