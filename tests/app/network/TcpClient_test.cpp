@@ -238,9 +238,12 @@ TEST_F(TcpClientTest, ALockedNameIsNotSentTwiceUntilItsLockExpires) {
     EXPECT_FALSE(client->isLockMsg("query_lottery_info_c2s"));
     EXPECT_TRUE(tcpServices->called("hide MSG query_lottery_info_c2s"));
     lockedSend("query_lottery_info_c2s");
-    ASSERT_TRUE(peerGot(0, 2));
-    std::vector<std::string> names = peerNames(0);
-    EXPECT_EQ(std::count(names.begin(), names.end(), "query_lottery_info_c2s"), 2);
+    EXPECT_TRUE(peer.waitForReceived(0, [](const std::string& got) {
+        int sent = 0;
+        for (const std::string& body : TcpPeer::frameBodies(got))
+            sent += json::parse(body).value("msgname", "") == "query_lottery_info_c2s";
+        return sent == 2;
+    }));
 }
 
 TEST_F(TcpClientTest, ALockOfTimeZeroLastsUntilItsAnswerArrives) {
@@ -297,6 +300,23 @@ TEST_F(TcpClientTest, AnActiveCloseSaysGoodbyeAndKeepsTheLocks) {
     ASSERT_TRUE(peer.waitForEnd(1));
     EXPECT_TRUE(peerReceived(1).empty()) << "a passive close sends nothing";
     EXPECT_TRUE(tcpServices->called("hide CONNECT_SERVER"));
+}
+
+TEST_F(TcpClientTest, ClosingWhileReconnectingLeavesNoIndicatorAndTheNextStartIsAFirstConnection) {
+    establish();
+    client->sendReconnect();
+    ASSERT_TRUE(client->reconnecting());
+    client->close(false);
+    EXPECT_FALSE(client->reconnecting());
+    EXPECT_TRUE(tcpServices->called("hide RECONNECT_SERVER")) << "no spinner may stay on the screen";
+
+    tcpServices->calls.clear();
+    client->startConnect("127.0.0.1", peer.port());
+    advance(100);
+    ASSERT_TRUE(peer.waitForConnections(2));
+    peerSends(1, message(0, "server_day_init_s2c"));
+    ASSERT_TRUE(advanceUntil([&] { return tcpServices->called("startAuthLogin"); }));
+    EXPECT_NE(client->heartBeatJob(), 0) << "the heartbeat runs again";
 }
 
 TEST_F(TcpClientTest, AHandlerMayCloseTheClientWhileItsFramesAreDealt) {
