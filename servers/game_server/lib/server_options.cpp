@@ -79,6 +79,9 @@ std::string usageText() {
          "                      status401, exit, multi, compressed, garbled, msgpack, ...\n"
          "  --misbehave JSON    a standing rule as the control channel takes it (repeatable)\n"
          "  --port-file FILE    write {game, auth, bind, authority} there once listening\n"
+         "  --account-port N    also serve the account service and /serverlist there (0 = free)\n"
+         "  --account-sign-key K  the key account-service signatures are checked with\n"
+         "  --tcp-port N        also serve the TCP game stream there (0 = free)\n"
          "  --quiet             no line per request\n";
 }
 
@@ -114,7 +117,15 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
     if (flag == "--config") {
       continue;
     }
-    if (flag == "--game-port" || flag == "--auth-port" || flag == "--bind-port") {
+    if (flag == "--account-port" || flag == "--tcp-port") {
+      const auto port = portFromText(value);
+      if (!port) {
+        return fail(flag + " needs a port number, not \"" + value + "\"");
+      }
+      (flag == "--account-port" ? options.accountPort : options.tcpPort) = *port;
+    } else if (flag == "--account-sign-key") {
+      options.accountSignKey = value;
+    } else if (flag == "--game-port" || flag == "--auth-port" || flag == "--bind-port") {
       const auto port = portFromText(value);
       if (!port) {
         return fail(flag + " needs a port number, not \"" + value + "\"");
@@ -147,11 +158,14 @@ nlohmann::json portFileJson(const GameServer& server) {
           {"authority", std::filesystem::absolute(server.certificates().authority).string()}};
 }
 
-bool writePortFile(const std::filesystem::path& path, const GameServer& server, std::string* error) {
+bool writePortFile(const std::filesystem::path& path, const GameServer& server, std::string* error,
+                   const nlohmann::json& extra) {
   const std::filesystem::path temporary = path.string() + ".tmp";
   {
     std::ofstream file(temporary, std::ios::trunc);
-    file << portFileJson(server).dump(2) << "\n";
+    nlohmann::json ports = portFileJson(server);
+    ports.update(extra);
+    file << ports.dump(2) << "\n";
     if (!file) {
       if (error) {
         *error = "cannot write " + temporary.string();

@@ -1,6 +1,7 @@
 #pragma once
 // The program's start-up options: a JSON configuration file and command-line flags over it.
 #include <filesystem>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,9 @@ namespace game_server {
 struct LaunchOptions {
   ServerOptions server;
   std::optional<std::filesystem::path> portFile;  // written once listening: the ports and the authority
+  std::optional<std::uint16_t> accountPort;  // the account service and server list, when given
+  std::string accountSignKey;                // the key its signatures are checked with
+  std::optional<std::uint16_t> tcpPort;      // the TCP game stream, when given
   bool help = false;
 };
 
@@ -22,6 +26,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
 
 // The port file's content: {"game", "auth", "bind", "authority"}.
 nlohmann::json portFileJson(const GameServer& server);
-bool writePortFile(const std::filesystem::path& path, const GameServer& server, std::string* error);
+// `extra` adds the ports of the optional services.
+bool writePortFile(const std::filesystem::path& path, const GameServer& server, std::string* error,
+                   const nlohmann::json& extra = nlohmann::json::object());
 
 }  // namespace game_server

@@ -1,7 +1,11 @@
 // The program run apart, as the client's transport tests run it.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -110,6 +114,37 @@ TEST(ServerProgramTest, StartsInItsModeTakesControlAndStopsOnSigterm) {
   const auto records = game.Get("/__records");
   ASSERT_TRUE(records);
   EXPECT_EQ(nlohmann::json::parse(records->body)["requests"].size(), 2u);
+  EXPECT_EQ(program.terminate(), 0);
+}
+
+TEST(ServerProgramTest, ServesTheAccountServiceAndTheTcpStreamWhenAsked) {
+  game_server_test::TempFolder folder;
+  const auto portFile = folder.path() / "ports.json";
+  ServerProgram program({"--game-port", "0", "--auth-port", "0", "--cert-dir", (folder.path() / "certs").string(),
+                         "--account-port", "0", "--account-sign-key", "k", "--tcp-port", "0", "--port-file",
+                         portFile.string(), "--quiet"});
+  ASSERT_TRUE(program.started());
+  const auto ports = waitForPortFile(portFile);
+  ASSERT_TRUE(ports.is_object()) << "no port file";
+  ASSERT_TRUE(ports.contains("account") && ports.contains("tcp"));
+
+  httplib::Client accounts("127.0.0.1", ports["account"].get<int>());
+  const auto list = accounts.Get("/serverlist");
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->status, 200);
+
+  // The TCP stream greets a new connection with its first frame.
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(ports["tcp"].get<int>()));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  timeval wait{5, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+  char greeting[256];
+  EXPECT_GT(recv(fd, greeting, sizeof greeting, 0), 0);
+  close(fd);
   EXPECT_EQ(program.terminate(), 0);
 }
 
