@@ -59,6 +59,7 @@ TEST(LayoutCheck, EveryLayoutInTheResourceRootPasses) {
             ADD_FAILURE() << fs::relative(entry.path(), LUMATIDE_TEST_ASSET_DIR).string() << " " << p.path << ": "
                           << p.message;
     }
+    EXPECT_GT(layouts, 0) << "no layout found under the resource root";
     RecordProperty("layouts", layouts);
 }
 

@@ -152,8 +152,11 @@ LoginManager::~LoginManager() = default;
 
 // ---- device login ----
 
+// The transport's session renewal passes a callback every time it signs in again. A login started
+// without one (the login window's) drops a callback kept from an earlier renewal, so the window's
+// next step runs instead of waiting for ever.
 void LoginManager::firstLogin(LoginCallback callback) {
-    if (callback) loginCallback = std::move(callback);
+    loginCallback = std::move(callback);
     startLogin();
 }
 

@@ -90,7 +90,7 @@ TEST_F(LoginManagerTest, TheLoginReplyFillsTheSessionAndTheBoundAccountsAndLogsN
     EXPECT_TRUE(login->loginWnd()->facebookBtn->isVisible());
 }
 
-TEST_F(LoginManagerTest, ALoginCallbackTakesTheWindowsPlaceAndStaysForLaterLogins) {
+TEST_F(LoginManagerTest, ALoginCallbackTakesTheWindowsPlaceForItsOwnLoginOnly) {
     auto wnd = openLoginWindow();
     int callbacks = 0;
     login->firstLogin([&] { ++callbacks; });
@@ -98,11 +98,13 @@ TEST_F(LoginManagerTest, ALoginCallbackTakesTheWindowsPlaceAndStaysForLaterLogin
     network->reply("user_login_success_s2c", loginReply());
     EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(charge->inits, 0);
-    EXPECT_FALSE(wnd->csb->isVisible());  // the window still waits
+    EXPECT_FALSE(wnd->csb->isVisible());  // the renewal's login leaves the window as it was
 
+    // The window's own login afterwards goes on to the window's next step, not to the old callback.
     login->firstLogin();
     network->reply("user_login_success_s2c", loginReply());
-    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(callbacks, 1);
+    EXPECT_EQ(charge->inits, 1);
 }
 
 TEST_F(LoginManagerTest, ARefusedLoginOnlyLogsAndTheWindowKeepsWaiting) {
