@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/stop_signals.h"
 #include "download_server/lib/download_server.h"
 #include "download_server/lib/options.h"
 
 int main(int argc, char** argv) {
     using namespace download_server;
-    // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    const sigset_t stopSignals = stand_in::blockStopSignals();
 
     std::string error;
     const auto options = parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
@@ -43,8 +38,7 @@ int main(int argc, char** argv) {
         std::ofstream(temporary) << server.port() << "\n";
         std::rename(temporary.c_str(), options->portFile->c_str());
     }
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    stand_in::waitForStopSignal(stopSignals);
     std::cout << "lumatide-download-server: stopping" << std::endl;
     server.stop();
     return 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/stop_signals.h"
 #include "game_server/lib/account_service.h"
 #include "game_server/lib/game_server.h"
 #include "game_server/lib/server_options.h"
@@ -13,13 +14,7 @@
 
 int main(int argc, char** argv) {
   using namespace game_server;
-  // Blocked before any thread starts, so every thread inherits the mask and only sigwait sees them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  const sigset_t stopSignals = stand_in::blockStopSignals();
 
   std::string error;
   const auto options = parseLaunchOptions(std::vector<std::string>(argv + 1, argv + argc), &error);
@@ -74,8 +69,7 @@ int main(int argc, char** argv) {
     server.stop();
     return 1;
   }
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  stand_in::waitForStopSignal(stopSignals);
   std::cout << "lumatide-game-server: stopping" << std::endl;
   if (tcp) tcp->stop();
   if (accounts) accounts->stop();
