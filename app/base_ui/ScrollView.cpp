@@ -205,10 +205,21 @@ void ScrollView::makeMissingCells() {
     }
 }
 
-void ScrollView::bindPlace(int d) {
+ScrollViewCell* ScrollView::cellOf(int d) const {
     const int slot = slotOf(d);
-    if (slot < 1 || slot > static_cast<int>(m_cells.size())) return;
-    const auto& cell = m_cells[slot - 1];
+    return slot >= 1 && slot <= static_cast<int>(m_cells.size()) ? m_cells[static_cast<size_t>(slot - 1)].get()
+                                                                  : nullptr;
+}
+
+void ScrollView::forEachPlace(int fromLine, int toLine, const std::function<void(int d)>& f) const {
+    const int perLine = cellsPerLine();
+    for (int line = fromLine; line <= toLine; ++line)
+        for (int j = 1; j <= perLine; ++j) f((line - 1) * perLine + j);
+}
+
+void ScrollView::bindPlace(int d) {
+    auto* cell = cellOf(d);
+    if (!cell) return;
     cell->setVisible(true);
     cell->SetData((*m_datas)[d - 1]);
     cell->setPosition(placeOf(d));
@@ -219,33 +230,22 @@ void ScrollView::fullBinding() {
     storeViewRange(r);
     lastIndex = r.first;
     const int n = dataCount();
-    const int perLine = cellsPerLine();
-    const int count = static_cast<int>(m_cells.size());
-    auto cellOf = [&](int d) -> ScrollViewCell* {
-        const int slot = slotOf(d);
-        return slot >= 1 && slot <= count ? m_cells[slot - 1].get() : nullptr;
-    };
     // Data first, places second: the irregular layout places a cell by the sizes of the ones before.
-    for (int line = r.first; line <= r.last; ++line)
-        for (int j = 1; j <= perLine; ++j) {
-            const int d = (line - 1) * perLine + j;
-            if (d > n) break;
-            if (auto* cell = cellOf(d)) {
-                cell->setVisible(true);
-                cell->SetData((*m_datas)[d - 1]);
-            }
-        }
-    for (int line = r.first; line <= r.last; ++line)
-        for (int j = 1; j <= perLine; ++j) {
-            const int d = (line - 1) * perLine + j;
-            auto* cell = cellOf(d);
-            if (!cell) continue;
-            if (d <= n)
-                cell->setPosition(placeOf(d));
-            else if (!totalAdd)
-                cell->setVisible(false);
-        }
-    for (int slot = n + 1; slot <= count; ++slot) m_cells[slot - 1]->setVisible(false);
+    forEachPlace(r.first, r.last, [&](int d) {
+        auto* cell = cellOf(d);
+        if (d > n || !cell) return;
+        cell->setVisible(true);
+        cell->SetData((*m_datas)[d - 1]);
+    });
+    forEachPlace(r.first, r.last, [&](int d) {
+        auto* cell = cellOf(d);
+        if (!cell) return;
+        if (d <= n)
+            cell->setPosition(placeOf(d));
+        else if (!totalAdd)
+            cell->setVisible(false);
+    });
+    for (int slot = n + 1; slot <= static_cast<int>(m_cells.size()); ++slot) m_cells[slot - 1]->setVisible(false);
 }
 
 void ScrollView::rebindOnScroll() {
@@ -258,12 +258,9 @@ void ScrollView::rebindOnScroll() {
     const int from = k > 0 ? r.first : std::max(r.first, r.last + k + 1);
     const int to = k > 0 ? std::min(r.last, r.first + k - 1) : r.last;
     const int n = dataCount();
-    const int perLine = cellsPerLine();
-    for (int line = from; line <= to; ++line)
-        for (int j = 1; j <= perLine; ++j) {
-            const int d = (line - 1) * perLine + j;
-            if (d <= n) bindPlace(d);
-        }
+    forEachPlace(from, to, [&](int d) {
+        if (d <= n) bindPlace(d);
+    });
 }
 
 void ScrollView::applyContentSize() {
@@ -561,14 +558,9 @@ void ScrollView::UpdateCellPos() {
     if (inert_ || !m_datas) return;
     const Range r = viewRange();
     const int n = dataCount();
-    const int perLine = cellsPerLine();
-    for (int line = r.first; line <= r.last; ++line)
-        for (int j = 1; j <= perLine; ++j) {
-            const int d = (line - 1) * perLine + j;
-            const int slot = slotOf(d);
-            if (d <= n && slot >= 1 && slot <= static_cast<int>(m_cells.size()))
-                m_cells[slot - 1]->setPosition(placeOf(d));
-        }
+    forEachPlace(r.first, r.last, [&](int d) {
+        if (auto* cell = cellOf(d); cell && d <= n) cell->setPosition(placeOf(d));
+    });
     applyContentSize();
 }
 

@@ -177,6 +177,9 @@ private:
     void makeMissingCells();
     std::shared_ptr<ScrollViewCell> makeCell();
     engine::Vec2 placeOf(int d) const;
+    ScrollViewCell* cellOf(int d) const;  // the cell of datum d's slot, if made
+    // Calls f with every datum position of the lines fromLine to toLine, beyond the data included.
+    void forEachPlace(int fromLine, int toLine, const std::function<void(int d)>& f) const;
     void bindPlace(int d);
     void fullBinding();
     void rebindOnScroll();
