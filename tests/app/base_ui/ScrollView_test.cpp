@@ -418,6 +418,59 @@ TEST_F(ScrollViewTest, IrregularCellsStackByTheirOwnSizes) {
     EXPECT_EQ(list->contentNode().getContentSize(), engine::Size(0, 0));
 }
 
+TEST_F(ScrollViewTest, ACancelledTouchSettlesOnlyContentBeyondABound) {
+    auto list = makeList(base_ui::DIRECTION_VERTICAL);
+    list->SetDatas(numbers(30));
+    begin(middle(*list));
+    move(middle(*list) + engine::Vec2{0, 60});
+    clock.advanceMillis(20);
+    cancel(middle(*list) + engine::Vec2{0, 60});  // quick, but a cancel never glides
+    EXPECT_FALSE(list->isinertiamove);
+    director().stepFrames(20);
+    EXPECT_FLOAT_EQ(axis(*list), 60);
+    begin(middle(*list));
+    move(middle(*list) + engine::Vec2{0, -100});  // 40 beyond the start
+    cancel(middle(*list) + engine::Vec2{0, -100});
+    director().stepFrames(13);
+    EXPECT_EQ(axis(*list), 0);
+    EXPECT_EQ(pageChanges, 1);
+}
+
+TEST_F(ScrollViewTest, TheTouchAreaFixFitsShortContentAndItsBackground) {
+    auto background = engine::Node::create();
+    background->setContentSize({300, 10});
+    auto list = makeList(base_ui::DIRECTION_VERTICAL, [&](ScrollViewParams& p) {
+        p.changebgSp = background;
+        p.changebgSpAddLength = 20;
+    });
+    list->setTouchAreaFix(true);
+    list->SetDatas(numbers(3));
+    EXPECT_EQ(list->touchArea().getPosition(), engine::Vec2(0, 300));  // the top 300 of the view
+    EXPECT_EQ(list->touchArea().getContentSize(), engine::Size(300, 300));
+    EXPECT_FALSE(list->iscandrag);
+    EXPECT_EQ(background->getContentSize(), engine::Size(300, 320));
+    EXPECT_TRUE(background->isVisible());
+    list->SetDatas(numbers(0));
+    EXPECT_FALSE(background->isVisible());
+    list->SetDatas(numbers(9));
+    EXPECT_TRUE(list->iscandrag);
+    EXPECT_EQ(list->touchArea().getContentSize(), engine::Size(300, 600));
+}
+
+TEST_F(ScrollViewTest, AnAddedContentNodeScrollsWithoutCells) {
+    auto list = makeList(base_ui::DIRECTION_VERTICAL);
+    auto page = engine::Node::create();
+    list->addContent(page, 300, 1500);
+    EXPECT_EQ(page->getPosition(), engine::Vec2(0, 500));
+    drag(middle(*list), {0, 400}, 4, 400);
+    EXPECT_FLOAT_EQ(axis(*list), 400);
+    drag(middle(*list), {0, 600}, 6, 400);
+    EXPECT_FLOAT_EQ(axis(*list), 1000);  // one cell beyond the end...
+    director().stepFrames(13);
+    EXPECT_FLOAT_EQ(axis(*list), 900);  // ...settled back
+    EXPECT_TRUE(list->cells().empty());
+}
+
 TEST_F(ScrollViewTest, ARecordWithoutItsRequiredKeysGivesAnInertList) {
     ScrollViewParams p;
     p.width = 300.0f;  // no height, no factory
