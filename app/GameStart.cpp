@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/ClientErrorHandler.h"
 #include "app/GameHook.h"
@@ -19,6 +21,7 @@
 #include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/platform/device.h"
+#include "engine/platform/file_utils.h"
 
 namespace GameStart {
 namespace {
@@ -28,6 +31,8 @@ constexpr const char* kInputWatchKey = "GameStart.restart.input";
 struct ProcessState {
     AppConfig config;
     PermissionRequest permissionRequest;
+    // The engine's search paths before the first run added its own: every run starts from them.
+    std::optional<std::vector<std::string>> engineSearchPaths;
     bool restartPending = false;
     bool exitRequested = false;
 };
@@ -67,8 +72,12 @@ void finishRestart() {
 
     director.actionManager().removeAll();
     director.scheduler().unscheduleAll();
-    // Nor one it asked for after the call.
+    // Nor one it asked for after the call, nor a frame-end call it queued after it.
     director.cancelPendingScene();
+    director.dropFrameEndCalls();
+    // Listeners bound to the old scene's nodes go with it; those with a fixed priority belong to
+    // no node.
+    director.eventDispatcher().removeFixedPriorityListeners();
     {
         std::unique_ptr<Global> oldRun = Global::endRun();
     }
@@ -101,6 +110,14 @@ void launch(AppConfig config) {
 }
 
 void runEntryPoint() {
+    // Folders that the last run added (patches, machines, pictures) are added again by the new run
+    // when it needs them, so after any number of restarts the list is that of a first start.
+    auto& files = engine::FileUtils::instance();
+    auto& engineSearchPaths = process().engineSearchPaths;
+    if (engineSearchPaths)
+        files.setSearchPaths(*engineSearchPaths);
+    else
+        engineSearchPaths = files.getSearchPaths();
     client_error::install();
     // The engine shows no notice for missing files: a failed load is the caller's to handle.
     Global::beginRun();

@@ -4,9 +4,11 @@
 // A start runs the entry point: the error handler, a fresh registry, then MyApp (search paths,
 // configuration, daily flag), the managers, the network and the entry scene. A soft restart drops the
 // whole run and starts the next one: the old run's scheduler is cleaned at once and its scene takes
-// no more input; at the end of the frame every object of the old run is destroyed and the entry point
-// runs again. The old scene stays on screen, frozen, until the new run's first scene replaces it, and
-// its exit hooks are skipped then.
+// no more input; at the end of the frame every object of the old run is destroyed (with its cached
+// timelines and frame animations, its fixed-priority touch listeners and the frame-end calls it queued
+// after the call), the search paths go back to the engine's own, and the entry point runs again. The
+// old scene stays on screen, frozen, until the new run's first scene replaces it, and its exit hooks
+// are skipped then.
 #include <functional>
 #include <string>
 

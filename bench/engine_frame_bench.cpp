@@ -1,9 +1,21 @@
 // One frame of the engine core on a lobby-sized tree: 2,000 nodes, 500 running actions,
 // a touch dispatched through the scene graph, and a full visit. Goal: the frame under 1 ms.
+// The same frame with the client running, after its first start and after 100 soft restarts:
+// goal, the two within 5 % of each other.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <string>
+
+#include "app/AppConfig.h"
+#include "app/GameStart.h"
+#include "app/Global.h"
 #include "engine/actions/action.h"
+#include "engine/base/clock.h"
+#include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/platform/file_utils.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
@@ -35,19 +47,31 @@ public:
     void popClip() override {}
 };
 
-struct Lobby {
+// The lobby-sized tree in `scene`: its nodes, actions and touch listeners.
+class Lobby {
+public:
     std::vector<NodePtr> nodes;
-    Lobby() {
-        auto& director = Director::instance();
-        director.reset();
+    // In a scene of its own, on a director of its own.
+    Lobby() : ownsDirector_(true) {
+        Director::instance().reset();
         auto scene = Node::create<Scene>("Bench");
-        director.runWithScene(scene);
+        Director::instance().runWithScene(scene);
+        build(*scene);
+    }
+    explicit Lobby(Node& scene) { build(scene); }
+    ~Lobby() {
+        if (ownsDirector_) Director::instance().reset();
+    }
+    Lobby(const Lobby&) = delete;
+    Lobby& operator=(const Lobby&) = delete;
+    void build(Node& scene) {
+        auto& director = Director::instance();
         // 40 panels of 49 children each, plus the panels themselves and the scene: about 2,000 nodes.
         for (int p = 0; p < 40; ++p) {
             auto panel = Node::create();
             panel->setPosition(static_cast<float>(p * 50), 100);
             panel->setContentSize({200, 200});
-            scene->addChild(panel, p % 3);
+            scene.addChild(panel, p % 3);
             nodes.push_back(panel);
             for (int c = 0; c < 49; ++c) {
                 auto child = Node::create();
@@ -66,7 +90,50 @@ struct Lobby {
             director.eventDispatcher().addListenerWithSceneGraphPriority(l, n);
         }
     }
-    ~Lobby() { Director::instance().reset(); }
+
+private:
+    bool ownsDirector_ = false;
+};
+
+// The client started as the desktop build starts it, then restarted softly `restarts` times, each time
+// until the new run's entry scene shows; its frames run on a test clock. Quiet: the client's log is
+// dropped.
+class Client {
+public:
+    explicit Client(int restarts) : writable_("/tmp/lumatide-frame-bench-" + std::to_string(::getpid())) {
+        previousSink_ = setLogSink([](LogLevel, std::string_view) {});
+        auto& director = Director::instance();
+        director.reset();
+        setClock(&clock_);
+        auto& files = FileUtils::instance();
+        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
+        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
+        ConfigSources sources;
+        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
+        AppConfig config = AppConfig::load(sources);
+        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
+        GameStart::resetForTest();
+        GameStart::launch(std::move(config));
+        director.stepFrames(3);
+        for (int i = 0; i < restarts; ++i) {
+            GameStart::restart();
+            director.stepFrames(4);
+        }
+    }
+    ~Client() {
+        Global::endRun();
+        GameStart::resetForTest();
+        Director::instance().reset();
+        setClock(nullptr);
+        setLogSink(previousSink_);
+        std::error_code ignored;
+        std::filesystem::remove_all(writable_, ignored);
+    }
+
+private:
+    std::string writable_;
+    TestClock clock_;
+    LogSink previousSink_;
 };
 
 void BM_CoreFrame(benchmark::State& state) {
@@ -82,6 +149,23 @@ void BM_CoreFrame(benchmark::State& state) {
     state.counters["nodes"] = static_cast<double>(lobby.nodes.size());
 }
 BENCHMARK(BM_CoreFrame)->Unit(benchmark::kMicrosecond);
+
+// Argument: the soft restarts before the frames are measured (0: the first start).
+void BM_ClientFrameAfterRestarts(benchmark::State& state) {
+    Client client(static_cast<int>(state.range(0)));
+    auto& director = Director::instance();
+    Lobby lobby(*director.getRunningScene());
+    NullRenderer renderer;
+    director.setRenderer(&renderer);
+    for (auto _ : state) {
+        director.eventDispatcher().tap({1000, 150});
+        director.stepFrames(1);
+    }
+    director.setRenderer(nullptr);
+    state.counters["touch listeners"] = static_cast<double>(director.eventDispatcher().touchListenerCount());
+    state.counters["search paths"] = static_cast<double>(FileUtils::instance().getSearchPaths().size());
+}
+BENCHMARK(BM_ClientFrameAfterRestarts)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 void BM_VisitPerNode(benchmark::State& state) {
     Lobby lobby;

@@ -13,7 +13,8 @@
 
 namespace tolvan_pb {
 
-// The schema, found through the engine's search paths like any resource.
+// The schema, found through the engine's search paths like any resource; an installed patch puts its
+// own at deploy/patches/res/lan/game.png.
 inline constexpr const char* kProtobufSchemaFile = "res/lan/game.png";
 
 class tolvan_b_pb : public BodyCodec {

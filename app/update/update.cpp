@@ -395,8 +395,7 @@ void update::processPlatformVersionResponse(const nlohmann::json& reply) {
 
 void update::processPatchesResponse(const nlohmann::json& reply) {
     const std::string root = writable();
-    const auto& paths = files().getSearchPaths();
-    if (std::find(paths.begin(), paths.end(), root) == paths.end()) files().addSearchPath(root);
+    if (!files().hasSearchPath(root)) files().addSearchPath(root);
 
     const std::string n = std::to_string(local_small_version);
     std::string localText = readThroughSearchPaths("src/deploy/patches/" + n + ".info");

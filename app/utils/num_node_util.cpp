@@ -78,7 +78,8 @@ void addStarToNode(int count, engine::Node& parent, const std::string& frameName
 
 void addSpriteToNode(engine::Node& holder, const std::string& fileName) {
     auto& files = engine::FileUtils::instance();
-    files.addSearchPath(files.getWritablePath() + kPhotoFolder, true);
+    const std::string photos = files.getWritablePath() + kPhotoFolder;
+    if (!files.hasSearchPath(photos)) files.addSearchPath(photos, true);
     engine::SpritePtr photo = engine::Sprite::create(fileName);
     holder.addChild(photo);
     const float width = photo->getContentSize().width;

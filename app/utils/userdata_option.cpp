@@ -1,9 +1,14 @@
 #include "app/utils/userdata_option.h"
 
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/base/log.h"
 #include "engine/platform/file_utils.h"
+#include "engine/platform/plist.h"
 
 using nlohmann::json;
 
@@ -19,6 +24,25 @@ void readBool(const json& map, const char* field, bool& target) {
         target = it->get<bool>();
     else
         skipped(field, *it);
+}
+
+// The file's root dict. A file that is there but holds none is set aside as "<file>.damaged" (the next
+// write would destroy what may still be saved from it) and reads as an empty map.
+json readMap(const std::string& file) {
+    auto& files = engine::FileUtils::instance();
+    if (!files.isFileExist(file)) return json::object();
+    const std::string text = files.getStringFromFile(file);
+    std::optional<json> map = text.empty() ? std::nullopt : engine::parsePlist(text);
+    if (map && map->is_object()) return std::move(*map);
+    const std::string aside = file + ".damaged";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec)
+        engine::logError("option file: " + file + " is damaged and could not be kept aside (" + ec.message() +
+                         "); starting from an empty map");
+    else
+        engine::logError("option file: " + file + " is damaged; kept as " + aside + ", starting from an empty map");
+    return json::object();
 }
 
 void readText(const json& map, const char* field, std::optional<std::string>& target) {
@@ -39,8 +63,7 @@ std::string userdata_option::path() const { return engine::FileUtils::instance()
 void userdata_option::ReadSaveLoad() {
     const std::string file = path();
     engine::logInfo("the option path is " + file);
-    json map = json::object();
-    if (engine::FileUtils::instance().isFileExist(file)) map = engine::FileUtils::instance().getValueMapFromFile(file);
+    const json map = readMap(file);
 
     readBool(map, "musicOn", musicOn);
     readBool(map, "soundEffectOn", soundEffectOn);

@@ -34,7 +34,8 @@ public:
     std::map<std::string, ThemeState> theme{{kBuiltInTheme, {1}}};
 
     // Reads the file into the fields. A missing file changes nothing but `user` and `pw` (absent);
-    // a value of the wrong type is skipped with a log line.
+    // a value of the wrong type is skipped with a log line; a file that is no property list of a dict
+    // is set aside as "option.txt.damaged" and reads like a missing one.
     void ReadSaveLoad();
     // Replaces the file whole (through a temporary file and a rename); absent texts are left out.
     void WriteSaveLoad() const;

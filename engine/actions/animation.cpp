@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/base/log.h"
+#include "engine/core/director.h"
 #include "engine/core/node.h"
 
 namespace engine {
@@ -85,7 +86,12 @@ FiniteActionPtr Animate::reverse() const {
 // ---------------------------------------------------------------- AnimationCache
 
 AnimationCache& AnimationCache::instance() {
-    static AnimationCache cache;
+    static AnimationCache& cache = []() -> AnimationCache& {
+        static AnimationCache c;
+        // Animations hold the frames of the sheets that the same purge drops.
+        Director::instance().addPurgeHook([] { c.purge(); });
+        return c;
+    }();
     return cache;
 }
 

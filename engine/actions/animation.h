@@ -75,7 +75,8 @@ private:
     bool warned_ = false;
 };
 
-// Animations kept by name for the whole run (a second loading screen reuses the first one's).
+// Animations kept by name for the whole run (a second loading screen reuses the first one's);
+// Director::purgeCachedData() (the soft restart) empties it.
 class AnimationCache {
 public:
     static AnimationCache& instance();

@@ -85,6 +85,11 @@ void Director::applyPendingScene() {
 
 void Director::callAtFrameEnd(std::function<void()> f) { frameEnd_.push_back(std::move(f)); }
 
+void Director::dropFrameEndCalls() {
+    frameEnd_.clear();
+    ++frameEndDrops_;
+}
+
 void Director::mainLoop(float dt) {
     ++frames_;
     float scaled = dt * timeScale_;
@@ -98,7 +103,11 @@ void Director::mainLoop(float dt) {
     while (!frameEnd_.empty()) {
         auto calls = std::move(frameEnd_);
         frameEnd_.clear();
-        for (auto& f : calls) guardCall("frame-end call", f);
+        const uint64_t drops = frameEndDrops_;
+        for (auto& f : calls) {
+            if (frameEndDrops_ != drops) break;
+            guardCall("frame-end call", f);
+        }
     }
     applyPendingScene();
     drawFrame();

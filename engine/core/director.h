@@ -56,6 +56,9 @@ public:
     bool hasUpdateHook() const { return static_cast<bool>(updateHook_); }
     // Runs once at the end of the current frame (after timers and actions).
     void callAtFrameEnd(std::function<void()> f);
+    // Forgets every frame-end call not run yet, the rest of the batch now running included; calls
+    // queued afterwards run as usual.
+    void dropFrameEndCalls();
     void end() { ended_ = true; }
     bool isEnded() const { return ended_; }
     void resetEnded() { ended_ = false; }
@@ -106,6 +109,7 @@ private:
     NodePtr overlay_;
     std::function<void(float)> updateHook_;
     std::vector<std::function<void()>> frameEnd_;
+    uint64_t frameEndDrops_ = 0;  // counts dropFrameEndCalls, so a running batch sees one
     std::vector<std::function<void()>> purgeHooks_;
     float interval_ = kFrameInterval;
     float timeScale_ = 1.0f;

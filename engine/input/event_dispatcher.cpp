@@ -73,6 +73,12 @@ void EventDispatcher::removeAllListeners() {
     compact();
 }
 
+void EventDispatcher::removeFixedPriorityListeners() {
+    for (auto& e : touch_)
+        if (!e.node) e.alive = false;
+    compact();
+}
+
 size_t EventDispatcher::touchListenerCount() const {
     return static_cast<size_t>(std::count_if(touch_.begin(), touch_.end(), [](auto& e) { return e.alive; }));
 }

@@ -26,6 +26,9 @@ public:
     void removeKeyListener(const KeyListener* listener);
     void removeListenersForTarget(const Node* node, bool recursive = true);
     void removeAllListeners();
+    // Removes every touch listener with a fixed priority: they belong to no node, so no node's
+    // removal takes them away.
+    void removeFixedPriorityListeners();
     size_t touchListenerCount() const;
     size_t keyListenerCount() const;
     bool hasListenerFor(const Node* node) const;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -93,6 +94,10 @@ void FileUtils::addSearchPath(const std::string& path, bool front) {
         searchPaths_.push_back(std::move(entry));
     }
     purgeCachedEntries();
+}
+
+bool FileUtils::hasSearchPath(const std::string& path) const {
+    return std::find(searchPaths_.begin(), searchPaths_.end(), withTrailingSlash(path)) != searchPaths_.end();
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {

@@ -37,6 +37,8 @@ public:
     void setSearchPaths(const std::vector<std::string>& paths);
     // The entries as given, each ending in '/' (the root entry stays "").
     const std::vector<std::string>& getSearchPaths() const { return searchPaths_; }
+    // Whether the list holds this entry, with or without its trailing '/'.
+    bool hasSearchPath(const std::string& path) const;
 
     // The full path of an existing file, or "" when no search path holds it.
     std::string fullPathForFilename(const std::string& filename) const;

@@ -56,8 +56,20 @@ struct EntryPlan {
     std::string name;  // without a trailing '/'
     bool folder = false;
     zip_uint64_t size = 0;
+    zip_uint64_t compressedSize = 0;
     zip_uint32_t crc = 0;
 };
+
+// Why `bytes` of uncompressed content of one entry are more than the limits allow, or empty.
+std::string bombProblem(const UnzipLimits& limits, const EntryPlan& plan, std::uint64_t bytes) {
+    if (bytes > limits.maxEntryBytes)
+        return "the entry " + printable(plan.name) + " holds more than " + std::to_string(limits.maxEntryBytes) + " bytes";
+    const std::uint64_t compressed = plan.compressedSize == 0 ? 1 : plan.compressedSize;
+    if (bytes > limits.ratioFreeBytes && bytes / compressed > limits.maxRatio)
+        return "the entry " + printable(plan.name) + " inflates more than " + std::to_string(limits.maxRatio) +
+               " times its compressed size";
+    return {};
+}
 
 // Why an entry cannot be unpacked, or empty.
 std::string entryProblem(zip_t* archive, zip_uint64_t index, const zip_stat_t& st) {
@@ -66,7 +78,7 @@ std::string entryProblem(zip_t* archive, zip_uint64_t index, const zip_stat_t& s
     if (!TolvanZipUtils::isSafeEntryName(name)) return "the entry " + printable(name) + " would leave its folder";
     if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE)
         return "the entry " + printable(name) + " is encrypted";
-    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_CRC))
+    if (!(st.valid & ZIP_STAT_SIZE) || !(st.valid & ZIP_STAT_COMP_SIZE) || !(st.valid & ZIP_STAT_CRC))
         return "the entry " + printable(name) + " records no size or checksum";
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -83,7 +95,8 @@ std::string entryProblem(zip_t* archive, zip_uint64_t index, const zip_stat_t& s
 
 // Writes one entry into `to` (a file that must not exist yet) and checks its size and CRC-32; the
 // file is removed unless everything matches. `budget` is what the total-size cap still allows.
-std::string unpackEntry(zip_t* archive, const EntryPlan& plan, const fs::path& to, std::uint64_t& budget) {
+std::string unpackEntry(zip_t* archive, const UnzipLimits& limits, const EntryPlan& plan, const fs::path& to,
+                        std::uint64_t& budget) {
     Entry entry(zip_fopen_index(archive, plan.index, 0));
     if (!entry) return "the entry " + printable(plan.name) + " cannot be read: " + zip_strerror(archive);
     const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kFileMode);
@@ -107,6 +120,7 @@ std::string unpackEntry(zip_t* archive, const EntryPlan& plan, const fs::path& t
             problem = "the entry " + printable(plan.name) + " is larger than it declares or than the limit";
             break;
         }
+        if (problem = bombProblem(limits, plan, written); !problem.empty()) break;
         budget -= bytes;
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(bytes));
         for (std::uint64_t done = 0; done < bytes;) {
@@ -215,8 +229,10 @@ UnzipResult TolvanZipUtils::uncompressDir(const std::string& archivePath, const 
         plan.folder = plan.name.back() == '/';
         if (plan.folder) plan.name.pop_back();
         plan.size = st.size;
+        plan.compressedSize = st.comp_size;
         plan.crc = st.crc;
         if (plan.folder && plan.size != 0) return refused(archivePath, "the folder entry " + printable(plan.name) + " has content");
+        if (problem = bombProblem(limits_, plan, plan.size); !problem.empty()) return refused(archivePath, problem);
         declared += plan.size;
         if (plan.size > limits_.maxTotalBytes || declared > limits_.maxTotalBytes)
             return refused(archivePath, "its content is larger than the limit");
@@ -245,7 +261,7 @@ UnzipResult TolvanZipUtils::uncompressDir(const std::string& archivePath, const 
         if (fs::exists(fs::symlink_status(staged, ec)))
             return refused(archivePath, "the entry " + printable(plan.name) + " is in the archive twice");
         const fs::path part = staged.string() + ".part";
-        if (std::string problem = unpackEntry(archive.get(), plan, part, budget); !problem.empty())
+        if (std::string problem = unpackEntry(archive.get(), limits_, plan, part, budget); !problem.empty())
             return refused(archivePath, problem);
         fs::rename(part, staged, ec);
         if (ec) return refused(archivePath, "cannot keep " + staged.string() + ": " + ec.message());

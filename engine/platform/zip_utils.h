@@ -4,7 +4,9 @@
 // An archive is refused whole (nothing of it reaches the folder) when any entry would leave the
 // folder (an absolute name, a ".." or "." part, an empty part, a backslash or a colon), is a link or
 // another special file, is encrypted, or when the archive holds more entries or more bytes than the
-// limits allow. Every entry is first unpacked into a temporary folder beside the target and checked
+// limits allow, or an entry larger or far better compressed than any real package holds (a compression
+// bomb). The sizes are checked from the entry headers before anything is written and again while each
+// entry is inflated, since a header can lie. Every entry is first unpacked into a temporary folder beside the target and checked
 // against its recorded CRC-32 and size; only when the whole archive has been unpacked and checked are
 // its files moved into the target one by one, each replacing a file of the same path. Files of the
 // target that the archive does not hold stay. Files are written without execute permission: an
@@ -19,6 +21,11 @@ namespace engine {
 struct UnzipLimits {
     std::uint64_t maxTotalBytes = 512ull << 20;  // uncompressed bytes of all entries together
     std::uint64_t maxEntries = 20000;
+    std::uint64_t maxEntryBytes = 64ull << 20;  // uncompressed bytes of one entry
+    // Uncompressed bytes per compressed byte of one entry; entries of up to ratioFreeBytes may
+    // compress better (small files do, and the other caps bound them).
+    std::uint64_t maxRatio = 100;
+    std::uint64_t ratioFreeBytes = 1ull << 20;
 };
 
 struct UnzipResult {

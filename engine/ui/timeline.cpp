@@ -206,7 +206,12 @@ void Timeline::apply(const TimelineClip& clip, float t) {
 }
 
 TimelineCache& TimelineCache::instance() {
-    static TimelineCache cache;
+    static TimelineCache& cache = []() -> TimelineCache& {
+        static TimelineCache c;
+        // A patched layout must play its own timelines after a soft restart.
+        Director::instance().addPurgeHook([] { c.purge(); });
+        return c;
+    }();
     return cache;
 }
 

@@ -73,7 +73,7 @@ private:
     std::function<void()> onEnd_;
 };
 
-// Timeline data by layout file; the soft restart purges it.
+// Timeline data by layout file; Director::purgeCachedData() (the soft restart) empties it.
 class TimelineCache {
 public:
     static TimelineCache& instance();

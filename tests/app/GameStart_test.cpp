@@ -10,8 +10,13 @@
 #include "app/utils/userdata_option.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/LanguageManager.h"
+#include "app/utils/num_node_util.h"
 #include "app/world/manager/SchedulerManager.h"
+#include "engine/actions/animation.h"
 #include "engine/input/event_dispatcher.h"
+#include "engine/platform/file_utils.h"
+#include "engine/ui/layout_loader.h"
+#include "engine/ui/timeline.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -227,17 +232,85 @@ TEST_F(GameStartTest, ASceneSwitchTheOldRunAskedForIsDropped) {
     EXPECT_EQ(director().getRunningScene()->getName(), "OldScene");
 }
 
-TEST_F(GameStartTest, ARestartPutsTheSearchPathsInFrontAgainAndKeepsTheSettings) {
+// What a run leaves in the engine once its entry scene shows.
+struct RunShape {
+    std::vector<std::string> searchPaths;
+    size_t timelines = 0, animations = 0, touchListeners = 0, keyListeners = 0, sceneNodes = 0;
+};
+
+size_t countNodes(const engine::Node& node) {
+    size_t n = 1;
+    for (const auto& child : node.getChildren()) n += countNodes(*child);
+    return n;
+}
+
+RunShape shapeOfTheRun() {
+    auto& dispatcher = engine::Director::instance().eventDispatcher();
+    auto scene = engine::Director::instance().getRunningScene();
+    return {engine::FileUtils::instance().getSearchPaths(), engine::ui::TimelineCache::instance().size(),
+            engine::AnimationCache::instance().size(),    dispatcher.touchListenerCount(),
+            dispatcher.keyListenerCount(),                scene ? countNodes(*scene) : 0};
+}
+
+void expectSameShape(const RunShape& now, const RunShape& first) {
+    EXPECT_EQ(now.searchPaths, first.searchPaths);
+    EXPECT_EQ(now.timelines, first.timelines);
+    EXPECT_EQ(now.animations, first.animations);
+    EXPECT_EQ(now.touchListeners, first.touchListeners);
+    EXPECT_EQ(now.keyListeners, first.keyListeners);
+    EXPECT_EQ(now.sceneNodes, first.sceneNodes);
+}
+
+// Everything a run may leave behind in the engine: pictures, a machine's folder, cached layouts and
+// animations, a fixed-priority listener.
+void leaveTracesOfTheRun(engine::Node& holder, int run) {
+    num_node_util::addSpriteToNode(holder, "photo.png");
+    num_node_util::addSpriteToNode(holder, "photo.png");
+    engine::FileUtils::instance().addSearchPath(engine::FileUtils::instance().getWritablePath() + "deploy/themes/1003/res/",
+                                                true);
+    engine::ui::LayoutLoader::instance().load("ui/Login/UpdateVersion.csb");
+    engine::AnimationCache::instance().addAnimation("run " + std::to_string(run),
+                                                    engine::Animation::create({"frame1.png"}, 0.1f));
+    auto listener = engine::TouchListener::create();
+    listener->onTouchBegan = [](const engine::Touch&) { return true; };
+    engine::Director::instance().eventDispatcher().addListenerWithFixedPriority(listener, -1);
+}
+
+TEST_F(GameStartTest, AfterAHundredRestartsTheEngineHoldsWhatAFirstStartLeaves) {
+    // Three frames after the entry point: the entry scene shows with its window, and no answer of
+    // the (absent) download server has come yet.
+    GameStart::launch(testConfig());
+    director().stepFrames(3);
+    const RunShape first = shapeOfTheRun();
+    ASSERT_GT(first.sceneNodes, 1u) << "the entry scene shows";
+    ASSERT_GT(first.timelines, 0u) << "the entry scene's layouts are cached";
+
+    int oldRunCallsInANewRun = 0;
+    for (int run = 1; run <= 100; ++run) {
+        SCOPED_TRACE("restart " + std::to_string(run));
+        auto holder = engine::Node::create();
+        holder->setContentSize({100, 100});
+        director().getRunningScene()->addChild(holder);
+        const size_t pathsBefore = engine::FileUtils::instance().getSearchPaths().size();
+        leaveTracesOfTheRun(*holder, run);
+        EXPECT_EQ(engine::FileUtils::instance().getSearchPaths().size(), pathsBefore + 2) << "the picture folder once";
+
+        const std::uint64_t oldRun = global().runNumber();
+        GameStart::restart();
+        director().callAtFrameEnd([&, oldRun] { oldRunCallsInANewRun += global().runNumber() != oldRun; });
+        director().stepFrames(1);  // the frame boundary where the next run's entry point runs
+        director().stepFrames(3);
+        ASSERT_EQ(global().runNumber(), oldRun + 1);
+        expectSameShape(shapeOfTheRun(), first);
+    }
+    EXPECT_EQ(oldRunCallsInANewRun, 0);
+}
+
+TEST_F(GameStartTest, ARestartKeepsTheSettings) {
     GameStart::launch(testConfig());
     userdata_util::save_str(setting_key::fbid, "kept");
-    const auto firstPaths = engine::FileUtils::instance().getSearchPaths();
-    ASSERT_EQ(firstPaths.size(), 7u);
     GameStart::restart();
     director().stepFrames(1);
-    const auto paths = engine::FileUtils::instance().getSearchPaths();
-    ASSERT_EQ(paths.size(), 13u);
-    EXPECT_EQ(std::vector<std::string>(paths.begin(), paths.begin() + 6),
-              std::vector<std::string>(firstPaths.begin(), firstPaths.begin() + 6));
     EXPECT_EQ(userdata_util::get_str(setting_key::fbid), "kept");
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -118,6 +121,36 @@ TEST_F(ProtobufCodecTest, RegisteringTheCodecLoadsTheSharedParser) {
     auto msgs = tolvan_pb::decode(packet(98, {record(packetBytes(0, "user_exit_s2c", ""))}), startUp);
     ASSERT_TRUE(msgs);
     EXPECT_EQ(*msgs, (std::vector<json>{{{"msgname", "user_exit_s2c"}}}));
+}
+
+// With the search paths of a start: an installed patch's schema comes before the package's.
+TEST_F(ProtobufCodecTest, AnInstalledPatchsSchemaIsTheOneLoaded) {
+    const std::filesystem::path writable = std::filesystem::path(testing::TempDir()) / "protobuf_codec_patch";
+    std::filesystem::remove_all(writable);
+    const std::string patches = (writable / "deploy/patches/").string();
+    engine::FileUtils::instance().setSearchPaths(
+        {patches + "res", patches + "src", patches + "src/app", "res", "src", "src/app", ""});
+    const std::string lucky = record(packetBytes(0, "user_lucky_draw_s2c", varintField(1, 9)));
+    auto decodesLucky = [&] {
+        ProtoParser loaded;
+        tolvan_pb::CodecTable startUp;
+        startUp.registerCodec(tolvan_pb::kPackFlagProtobuf, std::make_unique<tolvan_pb::tolvan_b_pb>(loaded));
+        EXPECT_TRUE(loaded.isLoaded());
+        return tolvan_pb::decode(packet(98, {lucky}), startUp);
+    };
+    EXPECT_FALSE(decodesLucky()) << "the package's schema has no such message";
+
+    std::ifstream shipped(schemaPath());
+    std::string schema((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    schema += "\nmessage user_lucky_draw_s2c {\n  optional int32 number = 1;\n}\n";
+    std::filesystem::create_directories(writable / "deploy/patches/res/lan");
+    std::ofstream(writable / "deploy/patches/res/lan/game.png") << schema;
+    engine::FileUtils::instance().purgeCachedEntries();
+
+    auto msgs = decodesLucky();
+    ASSERT_TRUE(msgs);
+    EXPECT_EQ(*msgs, (std::vector<json>{{{"msgname", "user_lucky_draw_s2c"}, {"number", 9}}}));
+    std::filesystem::remove_all(writable);
 }
 
 }  // namespace

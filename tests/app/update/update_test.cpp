@@ -6,6 +6,8 @@
 
 #include "app/network/DownloadHttp.h"
 #include "app/update/support/update_fixture.h"
+#include "engine/base/md5.h"
+#include "engine/platform/support/zip_writer.h"
 
 namespace {
 
@@ -176,6 +178,33 @@ TEST_F(UpdateTest, AFailedPatchDownloadGoesOnWithTheInstalledVersionAndKeepsTheS
     EXPECT_FALSE(fs::exists(writableFile("deploy/patches/2.pch")));
     stepFor(0.1);
     EXPECT_EQ(server->served().size(), 3u) << "nothing more is asked in this run";
+}
+
+// Its digest is the server's own, so it proves nothing: the unpacker's caps refuse it.
+TEST_F(UpdateTest, ACompressionBombPatchIsRefusedWholeAndItsNumberIsNotRecorded) {
+    writePackage("1.0.0", 1, "digest-of-patch-1");
+    publish("1.0.0", 2);
+    const fs::path archive = serverRoot / "slots/patches/2.pch";
+    fs::create_directories(archive.parent_path());
+    testing_support::ZipWriter(archive.string())
+        .file("res/ui/logo.png", "patched logo")
+        .zeros("res/bomb.bin", 200u << 20)
+        .close();
+    ASSERT_LT(fs::file_size(archive), 300u * 1024);
+    publishRaw("slots/patches/2.info", nlohmann::json{{"md5", engine::md5File(archive.string())}, {"patch", 2}}.dump());
+    runChain();
+
+    EXPECT_EQ(events, Strings{std::string(EVENT_ERROR_UPDATING_FINISH)});
+    EXPECT_FALSE(update::current().restartPending());
+    EXPECT_EQ(storedPatch(), 1);
+    // Nothing of the archive, in the patch folder or in a temporary folder beside it.
+    for (const auto& e : fs::recursive_directory_iterator(writableFile("deploy")))
+        if (!e.is_directory()) {
+            EXPECT_TRUE(e.path().extension() == ".info" || e.path().parent_path().filename() == "versions")
+                << "left behind: " << e.path();
+        }
+    for (const auto& e : fs::directory_iterator(writableFile("deploy")))
+        EXPECT_EQ(e.path().filename().string().find("unpack"), std::string::npos) << e.path();
 }
 
 TEST_F(UpdateTest, NineteenFailuresAreRetriedAtOnceAndTheTwentiethOfTheFirstStepAsksForARetry) {

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "support/app_fixture.h"
 
@@ -84,10 +86,38 @@ TEST_F(UserdataOptionTest, DamagedValuesAreSkippedWithALogLine) {
     EXPECT_EQ(option.getOneThemeStateByID(1003), 1);
     EXPECT_TRUE(logged("musicOn skipped"));
     EXPECT_TRUE(logged("theme 1002 skipped"));
+}
 
-    std::ofstream(writable / "option.txt") << "garbage";
-    userdata_option fromGarbage;
-    EXPECT_EQ(fromGarbage.getOneThemeStateByID(1001), 1);
+TEST_F(UserdataOptionTest, ADamagedFileIsSetAsideBeforeTheNextWriteReplacesIt) {
+    const std::string plistHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">";
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"not a property list", "garbage"},
+        {"an empty file", ""},
+        {"cut off in the middle", plistHead + "<dict><key>theme</key><dict><key>1002</key><di"},
+        {"a root that is no dict", plistHead + "<array><string>1002</string></array></plist>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(writable / "option.txt.damaged");
+        std::ofstream(writable / "option.txt") << c.content;
+        logLines.clear();
+
+        userdata_option option;
+        EXPECT_EQ(option.getOneThemeStateByID(1001), 1);
+        EXPECT_EQ(option.theme.size(), 1u);
+        EXPECT_FALSE(option.user.has_value());
+        EXPECT_TRUE(logged("kept as " + writablePath() + "option.txt.damaged"));
+        EXPECT_FALSE(std::filesystem::exists(writable / "option.txt"));
+
+        option.editTheme({{1002, 1}});
+        option.WriteSaveLoad();
+        EXPECT_EQ(onDisk()["theme"]["1002"]["download"], 1);
+        std::ifstream aside(writable / "option.txt.damaged");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), c.content);
+    }
 }
 
 }  // namespace

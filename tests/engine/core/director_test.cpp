@@ -100,6 +100,20 @@ TEST_F(DirectorTest, FrameEndCallsRunAfterTimersAndMayQueueMore) {
     EXPECT_EQ(order, (std::vector<std::string>{"timer", "end 1", "end 2"}));
 }
 
+TEST_F(DirectorTest, DroppingFrameEndCallsStopsTheRunningBatchAndKeepsLaterOnes) {
+    runScene();
+    std::vector<std::string> order;
+    director().callAtFrameEnd([&] {
+        order.push_back("drops");
+        director().callAtFrameEnd([&] { order.push_back("queued before the drop"); });
+        director().dropFrameEndCalls();
+        director().callAtFrameEnd([&] { order.push_back("queued after the drop"); });
+    });
+    director().callAtFrameEnd([&] { order.push_back("rest of the batch"); });
+    director().stepFrames(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"drops", "queued after the drop"}));
+}
+
 struct Fitting {
     float w, h, visibleWidth;
 };

@@ -93,6 +93,13 @@ TEST_F(EventDispatcherTest, FixedPrioritiesSurroundTheSceneGraph) {
     }
     dispatcher().tap({1, 1});
     EXPECT_EQ(events, (std::vector<std::string>{"fixed -5", "graph began", "fixed 5", "graph ended"}));
+
+    // Only the node-bound listener outlives a removal of the fixed ones.
+    dispatcher().removeFixedPriorityListeners();
+    events.clear();
+    dispatcher().tap({1, 1});
+    EXPECT_EQ(events, (std::vector<std::string>{"graph began", "graph ended"}));
+    EXPECT_EQ(dispatcher().touchListenerCount(), 1u);
 }
 
 TEST_F(EventDispatcherTest, HiddenAndOffSceneNodesGetNoTouches) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ TEST_F(ZipUtilsTest, AHostileArchiveIsRefusedWholeAndWritesNothing) {
         {"device", [](ZipWriter& z) { z.file("res/dev", "", S_IFCHR | 0644); }},
         {"fifo", [](ZipWriter& z) { z.file("res/pipe", "", S_IFIFO | 0644); }},
         {"file and folder of one name", [](ZipWriter& z) { z.file("res", "x").file("res/b.txt", "y"); }},
+        {"compression bomb: one entry of 200 MiB of zeros", [](ZipWriter& z) { z.zeros("res/bomb.bin", 200u << 20); }},
+        {"compression bomb: the headers claim 1,000 bytes, it inflates to 8 MiB",
+         [](ZipWriter& z) { z.lyingZeros("res/liar.bin", 8u << 20, 1000); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,23 +126,55 @@ TEST_F(ZipUtilsTest, AHostileArchiveIsRefusedWholeAndWritesNothing) {
     EXPECT_TRUE(logged("refused", engine::LogLevel::Error));
 }
 
-TEST_F(ZipUtilsTest, SizeAndEntryCapsRefuseTheArchive) {
-    ZipWriter(archive()).file("small.txt", "x").zeros("bomb.bin", 8u << 20).close();
-    EXPECT_LT(fs::file_size(archive()), 100u * 1024);  // it really is a bomb
-    UnzipLimits tight;
-    tight.maxTotalBytes = 1u << 20;
-    auto result = TolvanZipUtils(tight).uncompressDir(archive(), target());
-    EXPECT_FALSE(result.ok);
-    EXPECT_FALSE(fs::exists(path("work/target/small.txt")));
+TEST_F(ZipUtilsTest, EachCapRefusesTheArchiveItIsExceeded) {
+    ZipWriter(archive("bomb.zip")).zeros("bomb.bin", 200u << 20).close();
+    EXPECT_LT(fs::file_size(archive("bomb.zip")), 300u * 1024);  // it really is a bomb
+    EXPECT_FALSE(TolvanZipUtils().uncompressDir(archive("bomb.zip"), target()).ok);
 
-    ZipWriter many(archive("many.zip"));
-    for (int i = 0; i < 5; ++i) many.file("f" + std::to_string(i), "x");
-    many.close();
-    UnzipLimits few;
-    few.maxEntries = 4;
-    EXPECT_FALSE(TolvanZipUtils(few).uncompressDir(archive("many.zip"), target()).ok);
-    few.maxEntries = 5;
-    EXPECT_TRUE(TolvanZipUtils(few).uncompressDir(archive("many.zip"), target()).ok);
+    struct Case {
+        const char* what;
+        std::function<void(ZipWriter&)> add;
+        std::function<void(UnzipLimits&)> limit;
+        bool ok;
+    };
+    const auto noRatio = [](UnzipLimits& l) { l.maxRatio = 1u << 30; };
+    const std::vector<Case> cases = {
+        {"all entries together over the total", [](ZipWriter& z) { z.zeros("a.bin", 600u << 10).zeros("b.bin", 600u << 10); },
+         [&](UnzipLimits& l) { noRatio(l); l.maxTotalBytes = 1u << 20; }, false},
+        {"one entry over the entry cap", [](ZipWriter& z) { z.zeros("a.bin", 2u << 20); },
+         [&](UnzipLimits& l) { noRatio(l); l.maxEntryBytes = 1u << 20; }, false},
+        {"one entry just at the entry cap", [](ZipWriter& z) { z.zeros("a.bin", 1u << 20); },
+         [&](UnzipLimits& l) { noRatio(l); l.maxEntryBytes = 1u << 20; }, true},
+        {"zeros above the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 2u << 20); }, [](UnzipLimits&) {}, false},
+        {"zeros within the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 1u << 20); }, [](UnzipLimits&) {}, true},
+        {"text that compresses like real data", [](ZipWriter& z) {
+             std::string text;
+             for (int i = 0; text.size() < (3u << 20); ++i) text += "{\"id\":" + std::to_string(i * 7919 % 100003) + "},";
+             z.file("data.json", text);
+         }, [](UnzipLimits&) {}, true},
+        {"five entries over a cap of four",
+         [](ZipWriter& z) { for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x"); },
+         [](UnzipLimits& l) { l.maxEntries = 4; }, false},
+        {"five entries at a cap of five",
+         [](ZipWriter& z) { for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x"); },
+         [](UnzipLimits& l) { l.maxEntries = 5; }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(path("work"));
+        {
+            ZipWriter z(archive());
+            z.file("small.txt", "x");
+            c.add(z);
+            z.close();
+        }
+        UnzipLimits limits;
+        c.limit(limits);
+        auto result = TolvanZipUtils(limits).uncompressDir(archive(), target());
+        EXPECT_EQ(result.ok, c.ok) << result.error;
+        EXPECT_EQ(fs::exists(path("work/target/small.txt")), c.ok);
+        for (const auto& name : allFiles()) EXPECT_EQ(name.find("unpack"), std::string::npos) << name;
+    }
 }
 
 TEST_F(ZipUtilsTest, DamagedOrTruncatedArchivesWriteNothing) {

@@ -53,13 +53,10 @@ engine::NodePtr DialogManager::buildDialog(const char* layoutPath, const DialogP
     if (!dim) return nullptr;
     DialogVo vo = initDialog(params);
     auto layout = engine::ui::LayoutLoader::instance().load(layoutPath);
-    if (!layout) {
-        // Nothing to answer: a dim layer without buttons would block the screen for good.
-        dim->removeFromParent();
-        return nullptr;
-    }
+    if (!layout) return abandonDialog(dim, params, std::string(layoutPath) + " cannot be loaded");
     engine::NodePtr root = layout.root;
-    auto yes = find<engine::ui::Widget>(*root, yesName);
+    auto yes = std::dynamic_pointer_cast<engine::ui::Widget>(root->findChildRecursive(yesName));
+    if (!yes) return abandonDialog(dim, params, std::string(layoutPath) + " has no yes button " + yesName);
     auto no = find<engine::ui::Widget>(*root, noName);
     if (dress) dress(*root);
     initEvt(vo, yes.get(), no.get(), params, dim);
@@ -74,6 +71,20 @@ engine::NodePtr DialogManager::buildDialog(const char* layoutPath, const DialogP
     root->setPosition((win.width - size.width) / 2, (win.height - size.height) / 2);
     addTouchEvent({}, *root, dim);
     return root;
+}
+
+engine::NodePtr DialogManager::abandonDialog(const engine::NodePtr& dim, const DialogParams& params,
+                                             const std::string& why) {
+    // A dim layer that no button can close would block the screen for good.
+    dim->removeFromParent();
+    engine::logError("DialogManager: the dialog is not shown: " + why);
+    if (!params.noFun.fun) return nullptr;
+    // The caller hears its answer after its own call has returned, as from a button.
+    std::weak_ptr<int> alive = lifeToken_;
+    engine::Director::instance().callAtFrameEnd([alive, no = params.noFun] {
+        if (!alive.expired()) engine::guardCall("dialog button", [&] { no.fun(no.noparams); });
+    });
+    return nullptr;
 }
 
 engine::NodePtr DialogManager::CreatDialog(const DialogParams& params, const std::optional<std::string>& hint) {

@@ -33,7 +33,8 @@ public:
     static constexpr const char* kSpinnerAtlas = "spine/loading.atlas";
 
     // The generic dialog; with a hint, "Text_hint" shows it with the second title and button images.
-    // Only its yes button shows. Gives the layout node (none, logged, without a scene or a layout).
+    // Only its yes button shows. Gives the layout node (none, logged, without a scene, a layout or a
+    // yes button in it).
     engine::NodePtr CreatDialog(const DialogParams& params, const std::optional<std::string>& hint = std::nullopt);
     // The new-version dialog: play ("Button_play", yes) and go to the store ("Button_go", no).
     engine::NodePtr CreatUpdateVersion(const DialogParams& params);
@@ -73,6 +74,9 @@ private:
     engine::NodePtr addDimLayer();
     engine::NodePtr buildDialog(const char* layoutPath, const DialogParams& params, const char* yesName,
                                 const char* noName, const std::function<void(engine::Node& layout)>& dress);
+    // A dialog that cannot be answered is not shown: its dim layer goes, one line is logged, and the
+    // caller's no callback (when it has one) is called at the end of the frame. Gives none.
+    engine::NodePtr abandonDialog(const engine::NodePtr& dim, const DialogParams& params, const std::string& why);
 
     engine::NodeHandle group_;
     std::vector<Blocker> blockers_;

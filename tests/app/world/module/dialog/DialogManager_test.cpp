@@ -1,5 +1,8 @@
 #include "app/world/module/dialog/DialogManager.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +202,51 @@ TEST_F(DialogManagerTest, TheNewVersionDialogShowsTheStoreOfThePlatformBesideThe
         tapOn(child(layout, "Button_go"));
     }
     EXPECT_EQ(answers, (std::vector<std::string>{"no N", "no N"}));
+}
+
+// A dialog nobody could answer is not shown: the screen stays usable and the caller hears "no".
+TEST_F(DialogManagerTest, ADialogWithoutAYesButtonOrALayoutIsNotShownAndAnswersNo) {
+    const std::string layoutOf = R"({"format": "lumatide-layout", "version": 1, "root": {"type": "Node", "name": "L",
+        "size": [1000, 620], "children": [{"type": "Button", "name": "Button_no", "position": [700, 110]}]}})";
+    const struct {
+        const char* what;
+        const char* layoutPath;
+        std::string content;
+        std::function<engine::NodePtr(DialogManager&, const DialogParams&)> create;
+        bool withNo;
+        const char* logPart;
+    } cases[] = {
+        {"already logged without Button_yes", DialogManager::kAlreadyLoggedLayout, layoutOf,
+         [](DialogManager& d, const DialogParams& p) { return d.CreatAlreadyLogged(p); }, true, "has no yes button Button_yes"},
+        {"generic without Button_conn, no callback", DialogManager::kDialogLayout, layoutOf,
+         [](DialogManager& d, const DialogParams& p) { return d.CreatDialog(p, std::string("hint")); }, false,
+         "has no yes button Button_conn"},
+        {"new version whose layout does not load", DialogManager::kUpdateVersionLayout, "not a layout",
+         [](DialogManager& d, const DialogParams& p) { return d.CreatUpdateVersion(p); }, true, "cannot be loaded"},
+    };
+    const std::filesystem::path patched = writable / "patched";
+    engine::FileUtils::instance().addSearchPath(patched.string(), true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(patched);
+        std::filesystem::create_directories((patched / c.layoutPath).parent_path());
+        std::ofstream(patched / c.layoutPath) << c.content;
+        engine::FileUtils::instance().purgeCachedEntries();
+        answers.clear();
+        logLines.clear();
+        touchesBelow = 0;
+        DialogParams p = params();
+        if (!c.withNo) p.noFun.fun = nullptr;
+
+        EXPECT_FALSE(c.create(dialogs(), p));
+        EXPECT_FALSE(curScene()->getChildByTag(DialogManager::CONSTDIALOGNAME));
+        EXPECT_TRUE(logged(c.logPart));
+        EXPECT_TRUE(answers.empty()) << "the answer comes after the caller's own call";
+        director().stepFrames(1);
+        EXPECT_EQ(answers, c.withNo ? std::vector<std::string>{"no N"} : std::vector<std::string>{});
+        tapOutside();
+        EXPECT_EQ(touchesBelow, 1);
+    }
 }
 
 TEST_F(DialogManagerTest, TypesOneAndThreeHideBothButtons) {
