@@ -14,6 +14,7 @@
 #include <numbers>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
@@ -22,7 +23,7 @@ using namespace engine;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = ThreadCpuClock;
 constexpr int kChildrenPerPanel = 49;
 constexpr int kListeners = 40;
 constexpr float kFrame = 1.0f / 60;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/render/clipping_node.h"
@@ -302,7 +303,7 @@ BENCHMARK(BM_PlainSdlCopies)->Unit(benchmark::kMillisecond);
 // Both, interleaved in one run, as a ratio (goal: at most 1.5).
 void BM_SceneGraphOverPlain(benchmark::State& state) {
     auto& f = fixture();
-    using clock = std::chrono::steady_clock;
+    using clock = ThreadCpuClock;
     clock::duration ours{}, plain{};
     for (auto _ : state) {
         auto t0 = clock::now();
@@ -337,7 +338,7 @@ void BM_EngineSideOverFlat(benchmark::State& state) {
         state.SkipWithError("the flat loop does not make the engine's commands");
         return;
     }
-    using clock = std::chrono::steady_clock;
+    using clock = ThreadCpuClock;
     clock::duration ours{}, plain{};
     for (auto _ : state) {
         auto t0 = clock::now();

@@ -12,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "engine/base/clock.h"
 
@@ -110,7 +111,7 @@ BENCHMARK(BM_PlainLoop);
 
 // Both, interleaved in blocks in one run, as a ratio (goal: at most 1.2).
 void BM_PassOverPlain(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = ThreadCpuClock;
     engine::TestClock clock;
     engine::setClock(&clock);
     SchedulerManager scheduler;
