@@ -385,6 +385,10 @@ void Node::visit(Renderer& renderer, const DrawState& parentState) {
     } else {
         state.color = color_;
     }
+    if (children_.empty() && !wrapsChildVisits_) {
+        draw(renderer, state);
+        return;
+    }
     sortedChildren();
     visitChildren(renderer, state, true);
     draw(renderer, state);

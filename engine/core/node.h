@@ -194,7 +194,8 @@ public:
     // Draws this node alone; the base node draws nothing.
     virtual void draw(Renderer& renderer, const DrawState& state) {}
     // Whether visit() descends into children (clipping nodes wrap it); beforeSelf selects the
-    // children of negative stacking order, the rest go after the node.
+    // children of negative stacking order, the rest go after the node. visit() skips it for a node
+    // without children unless the node asked for every call with wrapChildVisits().
     virtual void visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf);
 
     // Free-form user data for the client (a window keeps its name here, for instance).
@@ -202,6 +203,9 @@ public:
 
 protected:
     virtual void onChildrenChanged() {}
+    // A node whose visitChildren() does work of its own (opens a clip) calls this once, so that
+    // visit() calls it also when the node has no children.
+    void wrapChildVisits() { wrapsChildVisits_ = true; }
 
 private:
     void insertChild(const NodePtr& child, int z);
@@ -222,6 +226,7 @@ private:
     Color3B color_ = Color3B::white();
     bool cascadeOpacity_ = true;
     bool cascadeColor_ = false;
+    bool wrapsChildVisits_ = false;
     mutable AffineTransform local_;  // node to parent, valid unless transformDirty_
     // What the last visit composed: the stamp of the transform it was given, the result and its stamp.
     uint64_t visitedParentStamp_ = 0;
