@@ -11,9 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <numbers>
 #include <vector>
 
+#include "bench/flat_transform.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
@@ -124,13 +124,7 @@ struct FlatScene {
     }
 
     static AffineTransform local(const Item& n) {
-        float radians = -n.rotation * std::numbers::pi_v<float> / 180.0f;
-        float cs = std::cos(radians), sn = std::sin(radians);
-        AffineTransform t{cs * n.scaleX, sn * n.scaleX, -sn * n.scaleY, cs * n.scaleY, 0, 0};
-        float px = n.anchorX * n.width, py = n.anchorY * n.height;
-        t.tx = n.x - (t.a * px + t.c * py);
-        t.ty = n.y - (t.b * px + t.d * py);
-        return t;
+        return flatLocalTransform(n.x, n.y, n.scaleX, n.scaleY, n.rotation, n.anchorX, n.anchorY, n.width, n.height);
     }
 
     bool frame(float dt) {

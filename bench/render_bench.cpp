@@ -10,10 +10,10 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <numbers>
 #include <string>
 #include <vector>
 
+#include "bench/flat_transform.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
@@ -251,13 +251,7 @@ struct FlatDraw {
     }
 
     static AffineTransform local(const Item& n) {
-        float radians = -n.rotation * std::numbers::pi_v<float> / 180.0f;
-        float cs = std::cos(radians), sn = std::sin(radians);
-        AffineTransform t{cs * n.scaleX, sn * n.scaleX, -sn * n.scaleY, cs * n.scaleY, 0, 0};
-        float px = n.anchorX * n.width, py = n.anchorY * n.height;
-        t.tx = n.x - (t.a * px + t.c * py);
-        t.ty = n.y - (t.b * px + t.d * py);
-        return t;
+        return flatLocalTransform(n.x, n.y, n.scaleX, n.scaleY, n.rotation, n.anchorX, n.anchorY, n.width, n.height);
     }
 
     void frame() {

@@ -31,44 +31,33 @@ void appendRecord(Packet& out, std::string_view body, std::uint8_t zipFlag, cons
 
 // One zlib state per direction, made once and reset for every packet: a state holds hundreds of
 // kilobytes of tables, too much to allocate per packet.
-class InflateStream {
+template <int (*End)(z_streamp), int (*Reset)(z_streamp)>
+class ZStream {
 public:
-    InflateStream() { ok_ = inflateInit(&zs_) == Z_OK; }
-    ~InflateStream() {
-        if (ok_) inflateEnd(&zs_);
+    template <class Init>
+    explicit ZStream(Init init) { ok_ = init(&zs_) == Z_OK; }
+    ~ZStream() {
+        if (ok_) End(&zs_);
     }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-    // The shared state, reset; null when zlib could not start.
-    static z_stream* fresh() {
-        thread_local InflateStream stream;
-        if (!stream.ok_ || inflateReset(&stream.zs_) != Z_OK) return nullptr;
-        return &stream.zs_;
-    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+    // The state, reset; null when zlib could not start.
+    z_stream* fresh() { return ok_ && Reset(&zs_) == Z_OK ? &zs_ : nullptr; }
 
 private:
     z_stream zs_{};
     bool ok_ = false;
 };
 
-class DeflateStream {
-public:
-    DeflateStream() { ok_ = deflateInit(&zs_, Z_DEFAULT_COMPRESSION) == Z_OK; }
-    ~DeflateStream() {
-        if (ok_) deflateEnd(&zs_);
-    }
-    DeflateStream(const DeflateStream&) = delete;
-    DeflateStream& operator=(const DeflateStream&) = delete;
-    static z_stream* fresh() {
-        thread_local DeflateStream stream;
-        if (!stream.ok_ || deflateReset(&stream.zs_) != Z_OK) return nullptr;
-        return &stream.zs_;
-    }
+z_stream* freshInflate() {
+    thread_local ZStream<inflateEnd, inflateReset> stream([](z_streamp z) { return inflateInit(z); });
+    return stream.fresh();
+}
 
-private:
-    z_stream zs_{};
-    bool ok_ = false;
-};
+z_stream* freshDeflate() {
+    thread_local ZStream<deflateEnd, deflateReset> stream([](z_streamp z) { return deflateInit(z, Z_DEFAULT_COMPRESSION); });
+    return stream.fresh();
+}
 
 }  // namespace
 
@@ -89,7 +78,7 @@ std::optional<std::pair<std::uint16_t, std::string_view>> decode_uint16(std::str
 
 std::optional<std::string> compress(std::string_view data) {
     if (data.size() > UINT_MAX) return std::nullopt;
-    z_stream* zs = DeflateStream::fresh();
+    z_stream* zs = freshDeflate();
     if (!zs) {
         engine::logError("deflate: zlib could not start");
         return std::nullopt;
@@ -109,7 +98,7 @@ std::optional<std::string> compress(std::string_view data) {
 
 std::optional<std::string> uncompress(std::string_view data, std::size_t limit) {
     if (data.size() > UINT_MAX) return std::nullopt;
-    z_stream* state = InflateStream::fresh();
+    z_stream* state = freshInflate();
     if (!state) {
         engine::logError("inflate: zlib could not start");
         return std::nullopt;
