@@ -1,6 +1,9 @@
 // A lobby-like frame (300 sprites from one sheet, 40 labels, 2 clipping nodes) drawn through the
 // scene graph and the software backend, against the same copies made with plain SDL calls on an
 // identical target. Goal: the scene graph frame within 1.5 times the plain copies.
+// The copies are mostly the blitter's time, so BM_EngineSideOverFlat measures the engine's side alone:
+// the visit and its draw commands into a renderer that records and discards them, against a flat loop
+// over the same nodes producing the same commands. Goal: at most 2 times the flat loop.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
 
@@ -10,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/flat_transform.h"
+#include "bench/thread_cpu_clock.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/render/clipping_node.h"
@@ -170,6 +175,106 @@ struct Fixture {
     }
 };
 
+// A draw command as the backend would receive it.
+struct Command {
+    enum Kind { Copy, PushClip, PopClip } kind;
+    const Texture* texture;
+    TextureRegion region;
+    Rect rect;
+    AffineTransform transform;
+    Color4B tint;
+};
+
+// Records the frame's commands and drops them at the next frame.
+class CommandRecorder final : public Renderer {
+public:
+    std::vector<Command> commands;
+    void beginFrame() override { commands.clear(); }
+    void endFrame() override {}
+    void drawTexture(const Texture& t, const TextureRegion& region, const Rect& dest, const AffineTransform& m,
+                     Color4B tint) override {
+        commands.push_back({Command::Copy, &t, region, dest, m, tint});
+    }
+    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
+    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
+    void pushClip(const Rect& rect, const AffineTransform& m, bool) override {
+        commands.push_back({Command::PushClip, nullptr, {}, rect, m, {}});
+    }
+    void popClip() override { commands.push_back({Command::PopClip, nullptr, {}, {}, {}, {}}); }
+};
+
+// The lobby's nodes as flat records in drawing order, each producing at most one command.
+struct FlatDraw {
+    struct Item {
+        int parent;  // index of the parent's record, -1 for the scene
+        float x, y, scaleX, scaleY, rotation, anchorX, anchorY, width, height;
+        float opacity;
+        Command::Kind kind;  // Copy, PushClip (a clipping node), or PopClip (where its children end)
+        bool draws;
+        const Texture* texture;
+        TextureRegion region;
+        Rect rect;
+        AffineTransform world;
+    };
+    std::vector<Item> items;
+    std::vector<Command> commands;
+
+    void add(Node& node, int parent) {
+        auto& item = items.emplace_back();
+        item = {parent, node.getPositionX(), node.getPositionY(), node.getScaleX(), node.getScaleY(),
+                node.getRotation(), node.getAnchorPoint().x, node.getAnchorPoint().y, node.getContentSize().width,
+                node.getContentSize().height, node.getOpacity() / 255.0f, Command::Copy, false, nullptr, {}, {}, {}};
+        int self = static_cast<int>(items.size()) - 1;
+        if (auto* sprite = dynamic_cast<Sprite*>(&node); sprite && sprite->getSpriteFrame()) {
+            const auto& frame = *sprite->getSpriteFrame();
+            item.draws = true;
+            item.texture = frame.getTexture().get();
+            item.region = frame.region();
+            item.rect = frame.trimmedRect();
+        } else if (auto* label = dynamic_cast<Label*>(&node); label && label->texture()) {
+            Size s = label->texture()->size();
+            item.draws = true;
+            item.texture = label->texture().get();
+            item.region = {{0, 0, s.width, s.height}, false};
+            item.rect = {0, 0, s.width, s.height};
+        } else if (auto* clip = dynamic_cast<ClippingNode*>(&node)) {
+            item.kind = Command::PushClip;
+            item.draws = true;
+            item.rect = clip->getClippingRegion();
+        }
+        for (auto& child : node.sortedChildren()) add(*child, self);
+        if (item.kind == Command::PushClip) {
+            auto& end = items.emplace_back(items[static_cast<size_t>(self)]);
+            end.kind = Command::PopClip;
+            end.parent = parent;
+        }
+    }
+
+    static AffineTransform local(const Item& n) {
+        return flatLocalTransform(n.x, n.y, n.scaleX, n.scaleY, n.rotation, n.anchorX, n.anchorY, n.width, n.height);
+    }
+
+    void frame() {
+        commands.clear();
+        for (auto& n : items) {
+            if (n.kind == Command::PopClip) {
+                commands.push_back({Command::PopClip, nullptr, {}, {}, {}, {}});
+                continue;
+            }
+            const Item* parent = n.parent < 0 ? nullptr : &items[static_cast<size_t>(n.parent)];
+            n.world = parent ? parent->world * local(n) : local(n);
+            if (!n.draws) continue;
+            if (n.kind == Command::PushClip) {
+                commands.push_back({Command::PushClip, nullptr, {}, n.rect, n.world, {}});
+                continue;
+            }
+            float opacity = n.opacity * (parent ? parent->opacity : 1.0f);
+            auto alpha = static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f + 0.5f);
+            commands.push_back({Command::Copy, n.texture, n.region, n.rect, n.world, {255, 255, 255, alpha}});
+        }
+    }
+};
+
 Fixture& fixture() {
     static Fixture f;
     return f;
@@ -192,7 +297,7 @@ BENCHMARK(BM_PlainSdlCopies)->Unit(benchmark::kMillisecond);
 // Both, interleaved in one run, as a ratio (goal: at most 1.5).
 void BM_SceneGraphOverPlain(benchmark::State& state) {
     auto& f = fixture();
-    using clock = std::chrono::steady_clock;
+    using clock = ThreadCpuClock;
     clock::duration ours{}, plain{};
     for (auto _ : state) {
         auto t0 = clock::now();
@@ -208,5 +313,43 @@ void BM_SceneGraphOverPlain(benchmark::State& state) {
     state.SetLabel(ratio <= 1.5 ? "within the 1.5 goal" : "ABOVE the 1.5 goal");
 }
 BENCHMARK(BM_SceneGraphOverPlain)->Unit(benchmark::kMillisecond);
+
+// The engine's side alone: visit and draw commands into a recorder, against the flat loop making the
+// same commands, interleaved in one run, as a ratio (goal: at most 2).
+void BM_EngineSideOverFlat(benchmark::State& state) {
+    auto& f = fixture();
+    CommandRecorder recorder;
+    FlatDraw flat;
+    flat.add(*f.scene, -1);
+    auto engineFrame = [&] {
+        recorder.beginFrame();
+        f.scene->visit(recorder, DrawState{});
+        recorder.endFrame();
+    };
+    engineFrame();
+    flat.frame();
+    if (recorder.commands.size() != flat.commands.size()) {
+        state.SkipWithError("the flat loop does not make the engine's commands");
+        return;
+    }
+    using clock = ThreadCpuClock;
+    clock::duration ours{}, plain{};
+    for (auto _ : state) {
+        auto t0 = clock::now();
+        engineFrame();
+        auto t1 = clock::now();
+        flat.frame();
+        auto t2 = clock::now();
+        ours += t1 - t0;
+        plain += t2 - t1;
+        benchmark::DoNotOptimize(recorder.commands.data());
+        benchmark::DoNotOptimize(flat.commands.data());
+    }
+    double ratio = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(plain).count();
+    state.counters["commands"] = double(flat.commands.size());
+    state.counters["ratio"] = ratio;
+    state.SetLabel(ratio <= 2 ? "within the 2x goal" : "ABOVE the 2x goal");
+}
+BENCHMARK(BM_EngineSideOverFlat)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

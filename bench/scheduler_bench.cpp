@@ -1,15 +1,18 @@
 // One pass of the frame scheduler over 200 registered jobs of which 20 are due, against a plain loop
 // over the same 200 records with the same due test calling the same 20 functions.
-// Goals: the pass within 1.5 times the plain loop, and no allocation in a pass that adds or removes
-// nothing (the "allocs/pass" counter, counted by the operator new below, must read 0).
+// Goals: the pass within 1.2 times the plain loop (BM_PassOverPlain times both in one run), and no
+// allocation in a pass that adds or removes nothing (the "allocs/pass" counter, counted by the
+// operator new below, must read 0).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <new>
 #include <vector>
 
+#include "bench/thread_cpu_clock.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "engine/base/clock.h"
 
@@ -69,26 +72,35 @@ void BM_SchedulerPass(benchmark::State& state) {
 }
 BENCHMARK(BM_SchedulerPass);
 
-void BM_PlainLoop(benchmark::State& state) {
-    engine::TestClock clock;
-    engine::setClock(&clock);
+// The same records and due test with nothing around them.
+struct PlainJobs {
     struct Record {
         double interval;
         std::int64_t last;
         JobStruct::Listener listener;
     };
     std::vector<Record> records;
-    for (int i = 0; i < kJobs; ++i) records.push_back({intervalOf(i), clock.nowMillis(), makeListener(i)});
-
-    std::size_t during = 0;
-    for (auto _ : state) {
-        const std::size_t before = allocations;
+    PlainJobs() {
+        for (int i = 0; i < kJobs; ++i) records.push_back({intervalOf(i), engine::clock().nowMillis(), makeListener(i)});
+    }
+    void pass() {
         const std::int64_t now = engine::clock().nowMillis();
         for (auto& r : records) {
             if (r.interval != 0 && static_cast<double>(now - r.last) < r.interval) continue;
             r.listener(kFrame, now);
             r.last = now;
         }
+    }
+};
+
+void BM_PlainLoop(benchmark::State& state) {
+    engine::TestClock clock;
+    engine::setClock(&clock);
+    PlainJobs plain;
+    std::size_t during = 0;
+    for (auto _ : state) {
+        const std::size_t before = allocations;
+        plain.pass();
         during += allocations - before;
         benchmark::DoNotOptimize(work);
     }
@@ -96,5 +108,33 @@ void BM_PlainLoop(benchmark::State& state) {
     engine::setClock(nullptr);
 }
 BENCHMARK(BM_PlainLoop);
+
+// Both, interleaved in blocks in one run, as a ratio (goal: at most 1.2).
+void BM_PassOverPlain(benchmark::State& state) {
+    using Clock = ThreadCpuClock;
+    engine::TestClock clock;
+    engine::setClock(&clock);
+    SchedulerManager scheduler;
+    for (int i = 0; i < kJobs; ++i) scheduler.register_(makeListener(i), intervalOf(i));
+    scheduler.global_update(kFrame);
+    PlainJobs plain;
+    constexpr int kBlock = 256;  // passes per timing, so the clock reads do not weigh
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) scheduler.global_update(kFrame);
+        auto t1 = Clock::now();
+        for (int i = 0; i < kBlock; ++i) plain.pass();
+        auto t2 = Clock::now();
+        ours += t1 - t0;
+        theirs += t2 - t1;
+        benchmark::DoNotOptimize(work);
+    }
+    double ratio = std::chrono::duration<double>(ours).count() / std::chrono::duration<double>(theirs).count();
+    state.counters["ratio"] = ratio;
+    state.SetLabel(ratio <= 1.2 ? "within the 1.2x goal" : "ABOVE the 1.2x goal");
+    engine::setClock(nullptr);
+}
+BENCHMARK(BM_PassOverPlain);
 
 }  // namespace

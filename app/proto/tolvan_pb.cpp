@@ -29,21 +29,35 @@ void appendRecord(Packet& out, std::string_view body, std::uint8_t zipFlag, cons
     out += body;
 }
 
-class InflateStream {
+// One zlib state per direction, made once and reset for every packet: a state holds hundreds of
+// kilobytes of tables, too much to allocate per packet.
+template <int (*End)(z_streamp), int (*Reset)(z_streamp)>
+class ZStream {
 public:
-    InflateStream() { ok_ = inflateInit(&zs_) == Z_OK; }
-    ~InflateStream() {
-        if (ok_) inflateEnd(&zs_);
+    template <class Init>
+    explicit ZStream(Init init) { ok_ = init(&zs_) == Z_OK; }
+    ~ZStream() {
+        if (ok_) End(&zs_);
     }
-    InflateStream(const InflateStream&) = delete;
-    InflateStream& operator=(const InflateStream&) = delete;
-    bool ok() const { return ok_; }
-    z_stream& z() { return zs_; }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+    // The state, reset; null when zlib could not start.
+    z_stream* fresh() { return ok_ && Reset(&zs_) == Z_OK ? &zs_ : nullptr; }
 
 private:
     z_stream zs_{};
     bool ok_ = false;
 };
+
+z_stream* freshInflate() {
+    thread_local ZStream<inflateEnd, inflateReset> stream([](z_streamp z) { return inflateInit(z); });
+    return stream.fresh();
+}
+
+z_stream* freshDeflate() {
+    thread_local ZStream<deflateEnd, deflateReset> stream([](z_streamp z) { return deflateInit(z, Z_DEFAULT_COMPRESSION); });
+    return stream.fresh();
+}
 
 }  // namespace
 
@@ -63,23 +77,33 @@ std::optional<std::pair<std::uint16_t, std::string_view>> decode_uint16(std::str
 }
 
 std::optional<std::string> compress(std::string_view data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-                             static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
-    if (rc != Z_OK) return std::nullopt;
-    out.resize(size);
+    if (data.size() > UINT_MAX) return std::nullopt;
+    z_stream* zs = freshDeflate();
+    if (!zs) {
+        engine::logError("deflate: zlib could not start");
+        return std::nullopt;
+    }
+    uLong bound = deflateBound(zs, static_cast<uLong>(data.size()));
+    if (bound > UINT_MAX) return std::nullopt;
+    std::string out(bound, '\0');
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    zs->avail_in = static_cast<uInt>(data.size());
+    zs->next_out = reinterpret_cast<Bytef*>(out.data());
+    zs->avail_out = static_cast<uInt>(out.size());
+    // The bound leaves room for the whole stream, so one call finishes it.
+    if (deflate(zs, Z_FINISH) != Z_STREAM_END) return std::nullopt;
+    out.resize(zs->total_out);
     return out;
 }
 
 std::optional<std::string> uncompress(std::string_view data, std::size_t limit) {
     if (data.size() > UINT_MAX) return std::nullopt;
-    InflateStream stream;
-    if (!stream.ok()) {
+    z_stream* state = freshInflate();
+    if (!state) {
         engine::logError("inflate: zlib could not start");
         return std::nullopt;
     }
-    z_stream& zs = stream.z();
+    z_stream& zs = *state;
     zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
     zs.avail_in = static_cast<uInt>(data.size());
 

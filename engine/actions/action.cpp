@@ -5,6 +5,9 @@
 #include "engine/base/error_boundary.h"
 
 namespace engine {
+namespace {
+constexpr size_t kPrefetchAhead = 4;
+}  // namespace
 
 // ---------------------------------------------------------------- ActionInterval
 
@@ -33,68 +36,79 @@ void ActionManager::addAction(const ActionPtr& action, Node* target, bool paused
     if (!action || !target) return;
     if (paused) pauseTarget(target);
     action->startWithTarget(target);
-    Entry e{action, target};
+    auto e = std::make_unique<Entry>(Entry{action, target});
+    byTarget_[target].push_back(e.get());
     if (updating_)
         added_.push_back(std::move(e));
     else
         entries_.push_back(std::move(e));
 }
 
+void ActionManager::stop(Entry& e) {
+    e.alive = false;
+    e.action->stop();
+}
+
+void ActionManager::kill(Entry& e) {
+    if (!e.alive) return;
+    auto it = byTarget_.find(e.target);
+    if (it != byTarget_.end()) {
+        std::erase(it->second, &e);
+        if (it->second.empty()) byTarget_.erase(it);
+    }
+    stop(e);
+}
+
 void ActionManager::removeAction(Action* action) {
-    auto kill = [&](std::vector<Entry>& list) {
-        for (auto& e : list)
-            if (e.alive && e.action.get() == action) {
-                e.alive = false;
-                e.action->stop();
-            }
-    };
-    kill(entries_);
-    kill(added_);
+    if (!action) return;
+    if (auto it = byTarget_.find(action->getTarget()); it != byTarget_.end()) {
+        auto own = it->second;  // kill edits the list
+        for (Entry* e : own)
+            if (e->action.get() == action) kill(*e);
+        return;
+    }
+    // A stopped action has no target: look through every entry.
+    for (auto* list : {&entries_, &added_})
+        for (auto& e : *list)
+            if (e->alive && e->action.get() == action) kill(*e);
 }
 
 void ActionManager::removeAllActionsFromTarget(const Node* target) {
-    auto kill = [&](std::vector<Entry>& list) {
-        for (auto& e : list)
-            if (e.alive && e.target == target) {
-                e.alive = false;
-                e.action->stop();
-            }
-    };
-    kill(entries_);
-    kill(added_);
     paused_.erase(target);
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    auto own = std::move(it->second);
+    byTarget_.erase(it);
+    for (Entry* e : own)
+        if (e->alive) stop(*e);
 }
 
 void ActionManager::removeActionByTag(int tag, const Node* target) {
-    for (auto* list : {&entries_, &added_})
-        for (auto& e : *list)
-            if (e.alive && e.target == target && e.action->getTag() == tag) {
-                e.alive = false;
-                e.action->stop();
-                return;
-            }
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    for (Entry* e : it->second)
+        if (e->action->getTag() == tag) {
+            kill(*e);
+            return;
+        }
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {
-    for (auto* list : {&entries_, &added_})
-        for (auto& e : *list)
-            if (e.alive && e.target == target && e.action->getTag() == tag) return e.action.get();
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return nullptr;
+    for (Entry* e : it->second)
+        if (e->action->getTag() == tag) return e->action.get();
     return nullptr;
 }
 
 size_t ActionManager::numberOfRunningActionsInTarget(const Node* target) const {
-    size_t n = 0;
-    for (auto* list : {&entries_, &added_})
-        for (auto& e : *list)
-            if (e.alive && e.target == target) ++n;
-    return n;
+    auto it = byTarget_.find(target);
+    return it == byTarget_.end() ? 0 : it->second.size();
 }
 
 size_t ActionManager::totalActions() const {
     size_t n = 0;
-    for (auto* list : {&entries_, &added_})
-        for (auto& e : *list)
-            if (e.alive) ++n;
+    for (auto& [target, own] : byTarget_) n += own.size();
     return n;
 }
 
@@ -107,32 +121,36 @@ void ActionManager::resumeTarget(const Node* target) { paused_.erase(target); }
 bool ActionManager::isPaused(const Node* target) const { return !paused_.empty() && paused_.count(target) != 0; }
 
 void ActionManager::removeAll() {
+    byTarget_.clear();
     for (auto* list : {&entries_, &added_})
         for (auto& e : *list)
-            if (e.alive) {
-                e.alive = false;
-                e.action->stop();
-            }
+            if (e->alive) stop(*e);
+    paused_.clear();
+    if (updating_) return;  // the pass in progress sweeps the dead entries
     entries_.clear();
     added_.clear();
-    paused_.clear();
 }
 
 void ActionManager::update(float dt) {
     updating_ = true;
     for (size_t i = 0; i < entries_.size(); ++i) {
-        if (!entries_[i].alive || isPaused(entries_[i].target)) continue;
-        ActionPtr action = entries_[i].action;  // survives a removal from inside its own step
-        guardCall("action", [&] { action->step(dt); });
-        if (entries_[i].alive && action->isDone()) {
-            entries_[i].alive = false;
-            action->stop();
+        // Many actions outgrow the caches: fetch the entries, actions and targets coming up.
+        if (i + 2 * kPrefetchAhead < entries_.size()) __builtin_prefetch(entries_[i + 2 * kPrefetchAhead].get());
+        if (i + kPrefetchAhead < entries_.size()) {
+            const Entry& ahead = *entries_[i + kPrefetchAhead];
+            __builtin_prefetch(ahead.action.get());
+            __builtin_prefetch(ahead.target);
         }
+        Entry& entry = *entries_[i];  // entries_ does not change during the pass: additions wait in added_
+        if (!entry.alive || isPaused(entry.target)) continue;
+        ActionPtr action = entry.action;  // survives a removal from inside its own step
+        guardCall("action", [&] { action->step(dt); });
+        if (entry.alive && action->isDone()) kill(entry);
     }
     updating_ = false;
-    std::erase_if(entries_, [](const Entry& e) { return !e.alive; });
+    std::erase_if(entries_, [](const EntryPtr& e) { return !e->alive; });
     for (auto& e : added_)
-        if (e.alive) entries_.push_back(std::move(e));
+        if (e->alive) entries_.push_back(std::move(e));
     added_.clear();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Base classes of timed actions and the manager that steps them each frame.
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -92,10 +93,16 @@ private:
         Node* target;
         bool alive = true;
     };
+    using EntryPtr = std::unique_ptr<Entry>;
     bool isPaused(const Node* target) const;
+    // Marks the entry dead, stops its action and drops it from its target's list.
+    void kill(Entry& e);
+    void stop(Entry& e);
 
-    std::vector<Entry> entries_;
-    std::vector<Entry> added_;
+    std::vector<EntryPtr> entries_;  // in order of addition: the stepping order
+    std::vector<EntryPtr> added_;
+    // The live entries of each target, so that a node's removal costs as much as its own actions.
+    std::unordered_map<const Node*, std::vector<Entry*>> byTarget_;
     std::unordered_set<const Node*> paused_;
     bool updating_ = false;
 };

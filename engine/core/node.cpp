@@ -12,11 +12,23 @@
 
 namespace engine {
 namespace {
+constexpr size_t kPrefetchAhead = 4;  // siblings: about a memory latency of leaf visits
+
+uint64_t nextTransformStamp() {
+    static uint64_t counter = 0;
+    return ++counter;
+}
+
 uint64_t nextArrival() {
     static uint64_t counter = 0;
     return ++counter;
 }
+
+uint64_t revision = 0;
+void drawOrderChanged() { ++revision; }
 }  // namespace
+
+uint64_t sceneGraphRevision() { return revision; }
 
 Node::Node() : arrival_(nextArrival()) {}
 
@@ -62,6 +74,7 @@ void Node::insertChild(const NodePtr& child, int z) {
     child->parent_ = this;
     children_.push_back(child);
     childrenDirty_ = true;
+    drawOrderChanged();
     onChildrenChanged();
     if (running_) child->onEnter();
 }
@@ -72,6 +85,8 @@ void Node::detachChild(size_t index, bool cleanup) {
     if (cleanup) child->cleanup();
     child->parent_ = nullptr;
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    childrenDirty_ = true;  // the count of negative children may have changed
+    drawOrderChanged();
     onChildrenChanged();
 }
 
@@ -145,17 +160,22 @@ void Node::setLocalZOrder(int z) {
     if (localZ_ == z) return;
     localZ_ = z;
     if (parent_) parent_->childrenDirty_ = true;
+    drawOrderChanged();
 }
 
-const std::vector<NodePtr>& Node::sortedChildren() {
-    if (childrenDirty_) {
-        std::stable_sort(children_.begin(), children_.end(), [](const NodePtr& a, const NodePtr& b) {
-            if (a->localZ_ != b->localZ_) return a->localZ_ < b->localZ_;
-            return a->arrival_ < b->arrival_;
-        });
-        childrenDirty_ = false;
-    }
-    return children_;
+void Node::setVisible(bool v) {
+    if (visible_ != v) drawOrderChanged();
+    visible_ = v;
+}
+
+void Node::sortChildren() {
+    std::stable_sort(children_.begin(), children_.end(), [](const NodePtr& a, const NodePtr& b) {
+        if (a->localZ_ != b->localZ_) return a->localZ_ < b->localZ_;
+        return a->arrival_ < b->arrival_;
+    });
+    auto firstNonNegative = std::find_if(children_.begin(), children_.end(), [](auto& c) { return c->localZ_ >= 0; });
+    negativeChildren_ = static_cast<uint32_t>(firstNonNegative - children_.begin());
+    childrenDirty_ = false;
 }
 
 // ---------------------------------------------------------------- appearance
@@ -187,9 +207,18 @@ bool Node::isVisibleInTree() const {
 
 // ---------------------------------------------------------------- transforms
 
-AffineTransform Node::nodeToParentTransform() const {
-    float radians = -rotation_ * std::numbers::pi_v<float> / 180.0f;  // clockwise on screen
-    float cs = std::cos(radians), sn = std::sin(radians);
+const AffineTransform& Node::nodeToParentTransform() const {
+    if (transformDirty_) computeLocalTransform();
+    return local_;
+}
+
+void Node::computeLocalTransform() const {
+    float cs = 1, sn = 0;
+    if (rotation_ != 0) {
+        float radians = -rotation_ * std::numbers::pi_v<float> / 180.0f;  // clockwise on screen
+        cs = std::cos(radians);
+        sn = std::sin(radians);
+    }
     Vec2 anchorPx{anchor_.x * size_.width, anchor_.y * size_.height};
     Vec2 pos = position_;
     // The anchor point sits at the node's position unless the anchor is ignored for positioning.
@@ -203,7 +232,8 @@ AffineTransform Node::nodeToParentTransform() const {
     Vec2 origin = ignoreAnchor_ ? pos + pivot : pos;
     t.tx = origin.x - (t.a * pivot.x + t.c * pivot.y);
     t.ty = origin.y - (t.b * pivot.x + t.d * pivot.y);
-    return t;
+    local_ = t;
+    transformDirty_ = false;
 }
 
 AffineTransform Node::nodeToWorldTransform() const {
@@ -229,6 +259,7 @@ bool Node::hitTest(Vec2 worldPoint) const {
 
 void Node::onEnter() {
     running_ = true;
+    drawOrderChanged();
     if (Director::alive()) {
         Director::instance().actionManager().resumeTarget(this);
         Director::instance().scheduler().resumeTarget(this);
@@ -246,6 +277,7 @@ void Node::onExit() {
         if (c->running_) c->onExit();
     if (onExitCallback_) guardCallback("node exit", onExitCallback_);
     running_ = false;
+    drawOrderChanged();
     if (Director::alive()) {
         Director::instance().actionManager().pauseTarget(this);
         Director::instance().scheduler().pauseTarget(this);
@@ -333,7 +365,17 @@ void Node::setOwnTouchHandler(OwnTouchHandler handler, bool swallow) {
 void Node::visit(Renderer& renderer, const DrawState& parentState) {
     if (!visible_) return;
     DrawState state;
-    state.transform = parentState.transform * nodeToParentTransform();
+    // Composed again only when this node moved or the transform handed down is not the one of
+    // the last visit.
+    bool localChanged = transformDirty_;
+    const AffineTransform& local = nodeToParentTransform();
+    if (localChanged || parentState.transformStamp == 0 || parentState.transformStamp != visitedParentStamp_) {
+        visitedParentStamp_ = parentState.transformStamp;
+        visitedWorld_ = parentState.transform * local;
+        worldStamp_ = nextTransformStamp();
+    }
+    state.transform = visitedWorld_;
+    state.transformStamp = worldStamp_;
     float parentOpacity = parent_ && parent_->cascadeOpacity_ ? parentState.opacity : 1.0f;
     state.opacity = parentOpacity * (opacity_ / 255.0f);
     if (parent_ && parent_->cascadeColor_) {
@@ -343,6 +385,10 @@ void Node::visit(Renderer& renderer, const DrawState& parentState) {
     } else {
         state.color = color_;
     }
+    if (children_.empty() && !wrapsChildVisits_) {
+        draw(renderer, state);
+        return;
+    }
     sortedChildren();
     visitChildren(renderer, state, true);
     draw(renderer, state);
@@ -350,10 +396,18 @@ void Node::visit(Renderer& renderer, const DrawState& parentState) {
 }
 
 void Node::visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf) {
-    // Children are sorted; negative orders go before the node itself.
-    for (auto& c : children_) {
-        bool negative = c->localZ_ < 0;
-        if (negative == beforeSelf) c->visit(renderer, state);
+    sortedChildren();
+    // Children are sorted; the negative orders come first and go before the node itself.
+    size_t end = beforeSelf ? negativeChildren_ : children_.size();
+    for (size_t i = beforeSelf ? 0 : negativeChildren_; i < end && i < children_.size(); ++i) {
+        // Large trees outgrow the caches: fetch the next sibling while this one is visited.
+        if (i + kPrefetchAhead < end) {
+            const char* next = reinterpret_cast<const char*>(children_[i + kPrefetchAhead].get());
+            __builtin_prefetch(next);
+            __builtin_prefetch(next + 64);
+            __builtin_prefetch(next + 128);
+        }
+        children_[i]->visit(renderer, state);
     }
 }
 

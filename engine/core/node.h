@@ -22,6 +22,9 @@ struct DrawState {
     AffineTransform transform;       // node space to design space
     float opacity = 1.0f;            // cascaded, 0..1
     Color3B color = Color3B::white(); // cascaded tint
+    // Names the transform for the nodes that cache what they compose from it; 0 for a transform
+    // nobody has named. Whoever hands children a changed transform must set it back to 0.
+    uint64_t transformStamp = 0;
 };
 
 class Node;
@@ -88,36 +91,41 @@ public:
     int getLocalZOrder() const { return localZ_; }
     void setLocalZOrder(int z);
     // Children in drawing order: by stacking order, ties in order of arrival.
-    const std::vector<NodePtr>& sortedChildren();
+    const std::vector<NodePtr>& sortedChildren() {
+        if (childrenDirty_) sortChildren();
+        return children_;
+    }
+    // Rank among siblings of equal stacking order: later arrivals draw above.
+    uint64_t getArrivalOrder() const { return arrival_; }
 
     // ---- geometry ----
     Vec2 getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
-    void setPosition(Vec2 p) { position_ = p; }
-    void setPosition(float x, float y) { position_ = {x, y}; }
-    void setPositionX(float x) { position_.x = x; }
-    void setPositionY(float y) { position_.y = y; }
+    void setPosition(Vec2 p) { position_ = p; transformDirty_ = true; }
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
+    void setPositionX(float x) { position_.x = x; transformDirty_ = true; }
+    void setPositionY(float y) { position_.y = y; transformDirty_ = true; }
     Vec2 getAnchorPoint() const { return anchor_; }
-    void setAnchorPoint(Vec2 a) { anchor_ = a; }
+    void setAnchorPoint(Vec2 a) { anchor_ = a; transformDirty_ = true; }
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
-    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; }
+    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; transformDirty_ = true; }
     Size getContentSize() const { return size_; }
-    virtual void setContentSize(Size s) { size_ = s; }
+    virtual void setContentSize(Size s) { size_ = s; transformDirty_ = true; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     float getScale() const { return scaleX_; }
-    void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
-    void setScaleX(float s) { scaleX_ = s; }
-    void setScaleY(float s) { scaleY_ = s; }
+    void setScale(float s) { setScale(s, s); }
+    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; transformDirty_ = true; }
+    void setScaleX(float s) { scaleX_ = s; transformDirty_ = true; }
+    void setScaleY(float s) { scaleY_ = s; transformDirty_ = true; }
     // Degrees, clockwise on screen.
     float getRotation() const { return rotation_; }
-    void setRotation(float degrees) { rotation_ = degrees; }
+    void setRotation(float degrees) { rotation_ = degrees; transformDirty_ = true; }
 
     // ---- appearance ----
     bool isVisible() const { return visible_; }
-    virtual void setVisible(bool v) { visible_ = v; }
+    virtual void setVisible(bool v);
     uint8_t getOpacity() const { return opacity_; }
     void setOpacity(uint8_t o) { opacity_ = o; }
     Color3B getColor() const { return color_; }
@@ -131,7 +139,8 @@ public:
     Color3B displayedColor() const;
 
     // ---- transforms and hit tests ----
-    AffineTransform nodeToParentTransform() const;
+    // Kept between calls and recomputed only after position, scale, rotation, anchor or size changed.
+    const AffineTransform& nodeToParentTransform() const;
     AffineTransform nodeToWorldTransform() const;
     AffineTransform worldToNodeTransform() const { return nodeToWorldTransform().inverse(); }
     Vec2 convertToWorldSpace(Vec2 nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
@@ -184,7 +193,9 @@ public:
     void visit(Renderer& renderer, const DrawState& parentState);
     // Draws this node alone; the base node draws nothing.
     virtual void draw(Renderer& renderer, const DrawState& state) {}
-    // Whether visit() descends into children (clipping nodes wrap it).
+    // Whether visit() descends into children (clipping nodes wrap it); beforeSelf selects the
+    // children of negative stacking order, the rest go after the node. visit() skips it for a node
+    // without children unless the node asked for every call with wrapChildVisits().
     virtual void visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf);
 
     // Free-form user data for the client (a window keeps its name here, for instance).
@@ -192,39 +203,56 @@ public:
 
 protected:
     virtual void onChildrenChanged() {}
+    // A node whose visitChildren() does work of its own (opens a clip) calls this once, so that
+    // visit() calls it also when the node has no children.
+    void wrapChildVisits() { wrapsChildVisits_ = true; }
 
 private:
     void insertChild(const NodePtr& child, int z);
+    void computeLocalTransform() const;
+    void sortChildren();
     void detachChild(size_t index, bool cleanup);
 
     static void guardCallback(const char* where, const std::function<void()>& f);
 
-    int tag_ = kInvalidTag;
-    std::string name_;
+    // What visit() reads of every node comes first, so that a walk touches few cache lines.
     Node* parent_ = nullptr;
     std::vector<NodePtr> children_;
+    uint32_t negativeChildren_ = 0;  // children of negative stacking order, first in children_ once sorted
     bool childrenDirty_ = false;
-    int localZ_ = 0;
-    uint64_t arrival_ = 0;
-
-    Vec2 position_;
-    Vec2 anchor_;
-    bool ignoreAnchor_ = false;
-    Size size_;
-    float scaleX_ = 1, scaleY_ = 1;
-    float rotation_ = 0;
-
     bool visible_ = true;
+    mutable bool transformDirty_ = true;
     uint8_t opacity_ = 255;
     Color3B color_ = Color3B::white();
     bool cascadeOpacity_ = true;
     bool cascadeColor_ = false;
+    bool wrapsChildVisits_ = false;
+    mutable AffineTransform local_;  // node to parent, valid unless transformDirty_
+    // What the last visit composed: the stamp of the transform it was given, the result and its stamp.
+    uint64_t visitedParentStamp_ = 0;
+    uint64_t worldStamp_ = 0;
+    AffineTransform visitedWorld_;
+
+    int localZ_ = 0;
+    uint64_t arrival_ = 0;
+    Vec2 position_;
+    Vec2 anchor_;
+    Size size_;
+    float scaleX_ = 1, scaleY_ = 1;
+    float rotation_ = 0;
+    bool ignoreAnchor_ = false;
 
     bool running_ = false;
     bool touchEnabled_ = false;
+    int tag_ = kInvalidTag;
+    std::string name_;
     std::shared_ptr<TouchListener> ownTouchListener_;
     std::function<void()> onEnterCallback_, onExitCallback_;
 };
+
+// Changes whenever the drawing order of the scene graph may have changed: a child added or removed,
+// a stacking order, a visibility or a node entering or leaving the screen.
+uint64_t sceneGraphRevision();
 
 // A node's handle checked for life: the Parts often ask whether a node still exists.
 inline bool nodeExists(const NodeHandle& h) { return !h.expired(); }

@@ -19,32 +19,50 @@ void Scheduler::schedule(Callback callback, const Node* target, float interval, 
     timer->delay = std::max(0.0f, delay);
     timer->useDelay = delay > 0;
     timer->pending = updating_;
+    byTarget_[target].push_back(timer.get());
     timers_.push_back(std::move(timer));
 }
 
+void Scheduler::kill(Timer& t) {
+    if (!t.alive) return;
+    t.alive = false;
+    auto it = byTarget_.find(t.target);
+    if (it == byTarget_.end()) return;
+    std::erase(it->second, &t);
+    if (it->second.empty()) byTarget_.erase(it);
+}
+
 void Scheduler::unschedule(const std::string& key, const Node* target) {
-    for (auto& t : timers_)
-        if (t->alive && t->target == target && t->key == key) t->alive = false;
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    auto own = it->second;  // kill edits the list
+    for (Timer* t : own)
+        if (t->key == key) kill(*t);
 }
 
 void Scheduler::unscheduleAllForTarget(const Node* target) {
-    for (auto& t : timers_)
-        if (t->target == target) t->alive = false;
     pausedTargets_.erase(target);
+    auto it = byTarget_.find(target);
+    if (it == byTarget_.end()) return;
+    for (Timer* t : it->second) t->alive = false;
+    byTarget_.erase(it);
 }
 
 void Scheduler::unscheduleAll() {
     for (auto& t : timers_) t->alive = false;
+    byTarget_.clear();
     pausedTargets_.clear();
 }
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
-    return std::any_of(timers_.begin(), timers_.end(),
-                       [&](auto& t) { return t->alive && t->target == target && t->key == key; });
+    auto it = byTarget_.find(target);
+    return it != byTarget_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const Timer* t) { return t->key == key; });
 }
 
 size_t Scheduler::timerCount() const {
-    return static_cast<size_t>(std::count_if(timers_.begin(), timers_.end(), [](auto& t) { return t->alive; }));
+    size_t n = 0;
+    for (auto& [target, own] : byTarget_) n += own.size();
+    return n;
 }
 
 void Scheduler::pauseTarget(const Node* target) {
@@ -76,7 +94,7 @@ void Scheduler::update(float dt) {
             float fired = due > 0 ? due : dt;
             guardCall("timer callback", [&] { t->callback(fired); });
             ++t->timesRun;
-            if (last) t->alive = false;
+            if (last) kill(*t);
             if (t->interval == 0) {
                 t->elapsed = 0;
                 break;  // every-frame timers run once per frame

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -52,9 +53,13 @@ private:
         bool alive = true;
         bool pending = true;  // added during a pass: waits for the next one
     };
-    bool targetActive(const Node* target) const;
+    // Marks the timer dead and drops it from its target's list.
+    void kill(Timer& t);
 
-    std::vector<std::shared_ptr<Timer>> timers_;
+    std::vector<std::shared_ptr<Timer>> timers_;  // in order of scheduling: the firing order
+    // The live timers of each target (null for the global ones), so that removing a node's timers
+    // or replacing one by key costs as much as that target's own timers.
+    std::unordered_map<const Node*, std::vector<Timer*>> byTarget_;
     std::unordered_set<const Node*> pausedTargets_;
     bool updating_ = false;
 };

@@ -1,7 +1,6 @@
 #include "engine/input/event_dispatcher.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "engine/base/error_boundary.h"
 #include "engine/base/log.h"
@@ -11,22 +10,34 @@
 namespace engine {
 namespace {
 
-// Draw order of every visible node on screen: later means drawn above.
-void collectDrawOrder(Node* node, std::unordered_map<const Node*, int>& order, int& counter) {
-    if (!node->isVisible()) return;
-    const auto& children = node->sortedChildren();
-    size_t i = 0;
-    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i)
-        collectDrawOrder(children[i].get(), order, counter);
-    order[node] = counter++;
-    for (; i < children.size(); ++i) collectDrawOrder(children[i].get(), order, counter);
+// A node's place in the drawing order as a path from its root: the root's rank (scene, overlay),
+// then (2 * stacking order, arrival) for each node below it, then (-1, 0) for the node itself, so
+// that children of negative order sort before their parent and the rest after it. Later is above.
+// Empty when the node is hidden, not on screen or under neither root.
+using DrawPath = std::vector<std::pair<int64_t, uint64_t>>;
+
+DrawPath drawPath(const Node* node, const Node* scene, const Node* overlay) {
+    DrawPath path;
+    if (!node->isRunning()) return path;
+    path.push_back({-1, 0});
+    const Node* n = node;
+    for (; n->getParent(); n = n->getParent()) {
+        if (!n->isVisible()) return {};
+        path.push_back({2 * static_cast<int64_t>(n->getLocalZOrder()), n->getArrivalOrder()});
+    }
+    if (!n->isVisible() || (n != scene && n != overlay)) return {};
+    path.push_back({n == scene ? 0 : 1, 0});
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 }  // namespace
 
 void EventDispatcher::addListenerWithSceneGraphPriority(const TouchListenerPtr& listener, Node* node) {
     if (!listener || !node) return;
+    byNode_[node].touch.push_back(touch_.size());
     touch_.push_back({listener, node, 0, true});
+    orderChanged();
 }
 
 void EventDispatcher::addListenerWithFixedPriority(const TouchListenerPtr& listener, int priority) {
@@ -36,40 +47,62 @@ void EventDispatcher::addListenerWithFixedPriority(const TouchListenerPtr& liste
         priority = 1;
     }
     touch_.push_back({listener, nullptr, priority, true});
+    orderChanged();
 }
 
 void EventDispatcher::addKeyListener(const KeyListenerPtr& listener, Node* node) {
-    if (listener) keys_.push_back({listener, node, true});
+    if (!listener) return;
+    if (node) byNode_[node].keys.push_back(keys_.size());
+    keys_.push_back({listener, node, true});
+}
+
+template <class Entry>
+void EventDispatcher::kill(Entry& e) {
+    if (!e.alive) return;
+    e.alive = false;
+    ++dead_;
+    // A dispatch in progress holds its own references to the listeners it calls.
+    if (dispatching_ == 0)
+        e.listener.reset();
+    else
+        releasePending_ = true;
 }
 
 void EventDispatcher::removeListener(const TouchListener* listener) {
     for (auto& e : touch_)
-        if (e.listener.get() == listener) e.alive = false;
+        if (e.alive && e.listener.get() == listener) kill(e);
+    orderChanged();
     compact();
 }
 
 void EventDispatcher::removeKeyListener(const KeyListener* listener) {
     for (auto& e : keys_)
-        if (e.listener.get() == listener) e.alive = false;
+        if (e.alive && e.listener.get() == listener) kill(e);
     compact();
 }
 
 void EventDispatcher::removeListenersForTarget(const Node* node, bool recursive) {
     if (!node) return;
-    for (auto& e : touch_)
-        if (e.node == node) e.alive = false;
-    for (auto& e : keys_)
-        if (e.node == node) e.alive = false;
+    if (auto it = byNode_.find(node); it != byNode_.end()) {
+        for (size_t i : it->second.touch)
+            if (touch_[i].node == node) kill(touch_[i]);
+        for (size_t i : it->second.keys)
+            if (keys_[i].node == node) kill(keys_[i]);
+        byNode_.erase(it);
+        orderChanged();
+    }
     if (recursive)
         for (auto& c : node->getChildren()) removeListenersForTarget(c.get(), true);
     compact();
 }
 
 void EventDispatcher::removeAllListeners() {
-    for (auto& e : touch_) e.alive = false;
-    for (auto& e : keys_) e.alive = false;
+    for (auto& e : touch_) kill(e);
+    for (auto& e : keys_) kill(e);
+    byNode_.clear();
     active_.clear();
     textInput_ = nullptr;
+    orderChanged();
     compact();
 }
 
@@ -88,8 +121,12 @@ size_t EventDispatcher::keyListenerCount() const {
 }
 
 bool EventDispatcher::hasListenerFor(const Node* node) const {
-    return std::any_of(touch_.begin(), touch_.end(), [&](auto& e) { return e.alive && e.node == node; }) ||
-           std::any_of(keys_.begin(), keys_.end(), [&](auto& e) { return e.alive && e.node == node; });
+    auto it = byNode_.find(node);
+    if (it == byNode_.end()) return false;
+    auto liveTouch = [&](size_t i) { return touch_[i].alive && touch_[i].node == node; };
+    auto liveKey = [&](size_t i) { return keys_[i].alive && keys_[i].node == node; };
+    return std::any_of(it->second.touch.begin(), it->second.touch.end(), liveTouch) ||
+           std::any_of(it->second.keys.begin(), it->second.keys.end(), liveKey);
 }
 
 void EventDispatcher::setInputBlocked(bool blocked) {
@@ -99,43 +136,81 @@ void EventDispatcher::setInputBlocked(bool blocked) {
 
 void EventDispatcher::compact() {
     if (dispatching_ > 0) return;  // entries die in place while a dispatch walks them
+    if (releasePending_) {  // listeners that died during a dispatch are released now
+        releasePending_ = false;
+        for (auto& e : touch_)
+            if (!e.alive) e.listener.reset();
+        for (auto& e : keys_)
+            if (!e.alive) e.listener.reset();
+    }
+    // Swept once the dead outnumber the live, so a teardown costs in proportion to its removals.
+    if (dead_ * 2 < touch_.size() + keys_.size()) return;
     std::erase_if(touch_, [](auto& e) { return !e.alive; });
     std::erase_if(keys_, [](auto& e) { return !e.alive; });
+    dead_ = 0;
+    rebuildIndex();
 }
 
-std::vector<TouchListenerPtr> EventDispatcher::orderedListeners() {
-    std::unordered_map<const Node*, int> drawOrder;
-    int counter = 0;
-    auto& director = Director::instance();
-    if (auto scene = director.getRunningScene()) collectDrawOrder(scene.get(), drawOrder, counter);
-    if (auto overlay = director.overlay()) collectDrawOrder(overlay.get(), drawOrder, counter);
+void EventDispatcher::rebuildIndex() {
+    byNode_.clear();
+    for (size_t i = 0; i < touch_.size(); ++i)
+        if (touch_[i].node) byNode_[touch_[i].node].touch.push_back(i);
+    for (size_t i = 0; i < keys_.size(); ++i)
+        if (keys_[i].node) byNode_[keys_[i].node].keys.push_back(i);
+}
 
+void EventDispatcher::orderChanged() {
+    orderValid_ = false;
+    order_.clear();
+}
+
+void EventDispatcher::rebuildOrder() {
+    auto& director = Director::instance();
+    auto scene = director.getRunningScene();
+    auto overlay = director.overlay();
     struct Ranked {
         TouchListenerPtr listener;
-        int band;   // 0: fixed below 0, 1: scene graph, 2: fixed above 0
-        int key;    // ascending within the band
+        int band;  // 0: fixed below 0, 1: scene graph, 2: fixed above 0
+        int priority;
+        DrawPath path;
         size_t index;
     };
     std::vector<Ranked> ranked;
     for (size_t i = 0; i < touch_.size(); ++i) {
         const auto& e = touch_[i];
-        if (!e.alive || !e.listener->enabled) continue;
+        if (!e.alive) continue;
         if (e.node) {
-            auto it = drawOrder.find(e.node);
-            if (it == drawOrder.end() || !e.node->isRunning()) continue;  // off screen or hidden
-            ranked.push_back({e.listener, 1, -it->second, i});
+            DrawPath path = drawPath(e.node, scene.get(), overlay.get());
+            if (path.empty()) continue;  // off screen or hidden
+            ranked.push_back({e.listener, 1, 0, std::move(path), i});
         } else {
-            ranked.push_back({e.listener, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority, i});
+            ranked.push_back({e.listener, e.fixedPriority < 0 ? 0 : 2, e.fixedPriority, {}, i});
         }
     }
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         if (a.band != b.band) return a.band < b.band;
-        if (a.key != b.key) return a.key < b.key;
+        if (a.priority != b.priority) return a.priority < b.priority;
+        if (a.path != b.path) return a.path > b.path;  // front-most drawn first
         return a.index < b.index;
     });
+    order_.clear();
+    order_.reserve(ranked.size());
+    for (auto& r : ranked) order_.push_back(std::move(r.listener));
+    orderValid_ = true;
+    orderRevision_ = sceneGraphRevision();
+    orderScene_ = scene.get();
+    orderOverlay_ = overlay.get();
+}
+
+std::vector<TouchListenerPtr> EventDispatcher::orderedListeners() {
+    auto& director = Director::instance();
+    if (!orderValid_ || orderRevision_ != sceneGraphRevision() || orderScene_ != director.getRunningScene().get() ||
+        orderOverlay_ != director.overlay().get())
+        rebuildOrder();
     std::vector<TouchListenerPtr> out;
-    out.reserve(ranked.size());
-    for (auto& r : ranked) out.push_back(r.listener);
+    out.reserve(order_.size());
+    for (auto& l : order_)
+        if (l->enabled) out.push_back(l);
     return out;
 }
 

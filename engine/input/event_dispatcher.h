@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/input/touch.h"
@@ -70,13 +71,33 @@ private:
         Touch touch;
         std::vector<std::weak_ptr<TouchListener>> claimed;  // in dispatch order
     };
+    // The enabled listeners in touch order, from the cached order.
     std::vector<TouchListenerPtr> orderedListeners();
-    bool listenerActive(const TouchEntry& e) const;
+    void rebuildOrder();
+    void orderChanged();
     void dispatchClaimed(int id, Vec2 location, TouchPhase phase);
+    template <class Entry>
+    void kill(Entry& e);
     void compact();
+    void rebuildIndex();
 
     std::vector<TouchEntry> touch_;
     std::vector<KeyEntry> keys_;
+    // Positions in touch_ and keys_ of the live entries bound to each node, so that removing a
+    // node's listeners costs as much as its own listeners. Dead entries are swept in batches.
+    struct NodeEntries {
+        std::vector<size_t> touch, keys;
+    };
+    std::unordered_map<const Node*, NodeEntries> byNode_;
+    size_t dead_ = 0;
+    bool releasePending_ = false;
+    // The touch order of all live listeners, kept until a listener, the tree, a stacking order,
+    // a visibility or the roots change.
+    std::vector<TouchListenerPtr> order_;
+    bool orderValid_ = false;
+    uint64_t orderRevision_ = 0;
+    const Node* orderScene_ = nullptr;
+    const Node* orderOverlay_ = nullptr;
     std::vector<ActiveTouch> active_;
     std::function<void(const std::string&)> textInput_;
     bool blocked_ = false;

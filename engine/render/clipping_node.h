@@ -11,6 +11,7 @@ using ClippingNodePtr = std::shared_ptr<ClippingNode>;
 
 class ClippingNode : public Node {
 public:
+    ClippingNode() { wrapChildVisits(); }
     // `region` is in the node's own space; a turned node clips to the region's bounding box.
     static ClippingNodePtr create(const Rect& region);
 

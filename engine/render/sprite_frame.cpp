@@ -133,11 +133,6 @@ SpriteFramePtr SpriteFrame::placeholder() {
     return shared;
 }
 
-Rect SpriteFrame::trimmedRect() const {
-    return {(originalSize_.width - rect_.size.width) / 2 + offset_.x,
-            (originalSize_.height - rect_.size.height) / 2 + offset_.y, rect_.size.width, rect_.size.height};
-}
-
 SpriteFramePtr SpriteFrame::grayscaleCopy() const {
     auto grey = texture_ ? texture_->grayscaleCopy(region()) : nullptr;
     if (!grey) return SpriteFrame::placeholder();

@@ -29,7 +29,10 @@ public:
     Size getOriginalSize() const { return originalSize_; }
     TextureRegion region() const { return {rect_, rotated_}; }
     // Where the trimmed picture lies in a node of the original size (node space, y up).
-    Rect trimmedRect() const;
+    Rect trimmedRect() const {
+        return {(originalSize_.width - rect_.size.width) / 2 + offset_.x,
+                (originalSize_.height - rect_.size.height) / 2 + offset_.y, rect_.size.width, rect_.size.height};
+    }
     bool isPlaceholder() const { return texture_ && texture_->isPlaceholder(); }
 
     // The name it is cached under ("" when made outside the cache).

@@ -22,6 +22,7 @@ float easeOutCubic(float t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 }  // namespace
 
 ScrollView::ScrollView() {
+    wrapChildVisits();
     setAnchorPoint({0, 0});
     inner_ = Node::create();
     inner_->setAnchorPoint({0, 0});

@@ -236,7 +236,10 @@ void LoadingBar::draw(Renderer& renderer, const DrawState& state) {
 
 // ---------------------------------------------------------------- Panel
 
-Panel::Panel() { setAnchorPoint({0, 0}); }
+Panel::Panel() {
+    setAnchorPoint({0, 0});
+    wrapChildVisits();
+}
 
 void Panel::setBackgroundColor(Color3B c, uint8_t opacity) {
     hasColor_ = true;

@@ -117,9 +117,12 @@ void SchedulerManager::global_update(float dt) {
     const std::int64_t now = getTime();
     const std::uint64_t cleanAtStart = m_cleanCount;
     m_isLooping = true;
-    // Index loop: nothing is added to or removed from the table while the pass runs.
-    for (size_t i = 0; i < m_observers.size(); ++i) {
-        JobStruct& job = m_observers[i];
+    // A plain loop over the table as it stands: nothing is added to or removed from it while the
+    // pass runs, and a clean-up moves it aside whole (its storage stays put) and ends the pass.
+    JobStruct* const jobs = m_observers.data();
+    const size_t count = m_observers.size();
+    for (size_t i = 0; i < count; ++i) {
+        JobStruct& job = jobs[i];
         if (job.timeinterval != 0 && static_cast<double>(now - job.lastruntime) < job.timeinterval) continue;
         if (m_isPuase && job.job_type != JOBTYPE::NOPAUSE_FOREVER) continue;
         bool ran = engine::guardCall("scheduler job", [&] { job.listener(dt, now); });

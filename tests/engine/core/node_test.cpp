@@ -1,6 +1,9 @@
 #include "engine/core/node.h"
 
+#include "engine/actions/instant_actions.h"
+#include "engine/actions/interval_actions.h"
 #include "engine/core/director.h"
+#include "engine/render/renderer.h"
 #include "support/engine_fixture.h"
 
 using namespace engine;
@@ -157,6 +160,118 @@ TEST_F(NodeTest, TimersOfANodeOffScreenWaitUntilItEnters) {
     scene->addChild(n);
     director().stepFrames(30);
     EXPECT_EQ(fired, 1);
+}
+
+// Records the transform each node is drawn with.
+class Probe : public Node {
+public:
+    AffineTransform drawn;
+    void draw(Renderer&, const DrawState& state) override { drawn = state.transform; }
+};
+
+class NoRenderer final : public Renderer {
+public:
+    void beginFrame() override {}
+    void endFrame() override {}
+    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
+    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
+    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
+    void pushClip(const Rect&, const AffineTransform&, bool) override {}
+    void popClip() override {}
+};
+
+TEST_F(NodeTest, TransformKeptBetweenVisitsFollowsEveryChangeAndANewParent) {
+    auto root = Node::create();
+    auto left = Node::create();
+    auto right = Node::create();
+    right->setPosition(1000, 0);
+    auto probe = Node::create<Probe>();
+    probe->setContentSize({10, 20});
+    root->addChild(left);
+    root->addChild(right);
+    left->addChild(probe);
+    NoRenderer renderer;
+    // The drawn transform must always equal the one composed from scratch.
+    auto expectFresh = [&](const char* after) {
+        root->visit(renderer, DrawState{});
+        AffineTransform fresh = probe->nodeToWorldTransform();
+        EXPECT_NEAR(probe->drawn.a, fresh.a, 1e-4) << after;
+        EXPECT_NEAR(probe->drawn.b, fresh.b, 1e-4) << after;
+        EXPECT_NEAR(probe->drawn.c, fresh.c, 1e-4) << after;
+        EXPECT_NEAR(probe->drawn.d, fresh.d, 1e-4) << after;
+        EXPECT_NEAR(probe->drawn.tx, fresh.tx, 1e-3) << after;
+        EXPECT_NEAR(probe->drawn.ty, fresh.ty, 1e-3) << after;
+    };
+    expectFresh("first visit");
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"position", [&] { probe->setPosition(5, 6); }},
+        {"position x", [&] { probe->setPositionX(7); }},
+        {"position y", [&] { probe->setPositionY(8); }},
+        {"scale", [&] { probe->setScale(2, 3); }},
+        {"scale x", [&] { probe->setScaleX(0.5f); }},
+        {"rotation", [&] { probe->setRotation(30); }},
+        {"back to rotation 0", [&] { probe->setRotation(0); }},
+        {"anchor", [&] { probe->setAnchorPoint({0.5f, 0.5f}); }},
+        {"size", [&] { probe->setContentSize({40, 40}); }},
+        {"anchor ignored", [&] { probe->setIgnoreAnchorPointForPosition(true); }},
+        {"parent moved", [&] { left->setPosition(100, 200); }},
+        {"grandparent scaled", [&] { root->setScale(1.5f); }},
+        {"new parent", [&] {
+             probe->removeFromParent(false);
+             right->addChild(probe);
+         }},
+        {"nothing", [] {}},
+    };
+    for (auto& [what, change] : changes) {
+        change();
+        expectFresh(what);
+    }
+    // A visit handed another transform than the last one composes again.
+    root->visit(renderer, DrawState{AffineTransform{1, 0, 0, 1, 50, 50}});
+    EXPECT_NEAR(probe->drawn.tx, probe->nodeToWorldTransform().tx + 50, 1e-3);
+}
+
+TEST_F(NodeTest, RemovingOneNodesRegistrationsLeavesEveryOtherNodesIntact) {
+    auto scene = runScene();
+    std::vector<NodePtr> nodes;
+    int fired = 0;
+    for (int i = 0; i < 6; ++i) {
+        auto n = Node::create();
+        scene->addChild(n);
+        auto tagged = Sequence::create({DelayTime::create(10), CallFunc::create([] {})});
+        tagged->setTag(7);
+        n->runAction(tagged);
+        n->runAction(RepeatForever::create(RotateBy::create(1, 90)));
+        n->schedule([&](float) { ++fired; }, 0, "tick");  // the same key on every node
+        director().eventDispatcher().addListenerWithSceneGraphPriority(TouchListener::create(), n.get());
+        nodes.push_back(n);
+    }
+    nodes[1]->removeFromParent();
+    nodes[2]->stopActionByTag(7);
+    nodes[3]->stopAction(nodes[3]->getActionByTag(7));
+    nodes[4]->unschedule("tick");
+    nodes[5]->stopAllActions();
+
+    EXPECT_EQ(nodes[0]->getNumberOfRunningActions(), 2u);
+    EXPECT_EQ(nodes[1]->getNumberOfRunningActions(), 0u);
+    EXPECT_EQ(nodes[2]->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(nodes[2]->getActionByTag(7), nullptr);
+    EXPECT_EQ(nodes[3]->getNumberOfRunningActions(), 1u);
+    EXPECT_EQ(nodes[5]->getNumberOfRunningActions(), 0u);
+    EXPECT_NE(nodes[4]->getActionByTag(7), nullptr);
+    EXPECT_FALSE(director().scheduler().isScheduled("tick", nodes[1].get()));
+    EXPECT_FALSE(director().scheduler().isScheduled("tick", nodes[4].get()));
+    EXPECT_TRUE(director().scheduler().isScheduled("tick", nodes[5].get()));
+    EXPECT_FALSE(director().eventDispatcher().hasListenerFor(nodes[1].get()));
+    EXPECT_TRUE(director().eventDispatcher().hasListenerFor(nodes[0].get()));
+    EXPECT_EQ(director().eventDispatcher().touchListenerCount(), 5u);
+
+    director().stepFrames(1);
+    EXPECT_EQ(fired, 4);  // nodes 0, 2, 3 and 5
+    float before = nodes[0]->getRotation();
+    director().stepFrames(30);
+    EXPECT_GT(nodes[0]->getRotation(), before);  // the survivors still step
+    EXPECT_EQ(nodes[5]->getRotation(), 0);
 }
 
 }  // namespace

@@ -52,6 +52,40 @@ TEST_F(EventDispatcherTest, FrontMostDrawnNodeIsAskedFirstAndSwallows) {
     EXPECT_EQ(events, (std::vector<std::string>{"back began", "back ended"}));
 }
 
+TEST_F(EventDispatcherTest, TouchOrderFollowsTheTreeAsItChangesBetweenTouches) {
+    auto scene = runScene();
+    auto low = box(scene, 0, 0, 100, 100, 1);
+    auto high = box(scene, 0, 0, 100, 100, 2);
+    auto deep = box(box(low, 0, 0, 100, 100), 0, 0, 100, 100, -1);  // under its parent, still above `low`
+    auto item = box(low, 0, 0, 100, 100);
+    listenOn(low, "low", false);
+    listenOn(high, "high", false);
+    listenOn(deep, "deep", false);
+    listenOn(item, "item", false);
+    auto began = [&] {
+        events.clear();
+        dispatcher().touchBegan(0, {50, 50});
+        dispatcher().touchCancelled(0, {50, 50});
+        return events;
+    };
+    using Order = std::vector<std::string>;
+    EXPECT_EQ(began(), (Order{"high began", "item began", "deep began", "low began"}));
+
+    item->removeFromParent(false);
+    high->addChild(item);  // a new parent: now in front of everything
+    EXPECT_EQ(began(), (Order{"item began", "high began", "deep began", "low began"}));
+
+    high->setVisible(false);
+    EXPECT_EQ(began(), (Order{"deep began", "low began"}));
+    high->setVisible(true);
+    deep->getParent()->setLocalZOrder(-5);  // the branch goes under `low`
+    EXPECT_EQ(began(), (Order{"item began", "high began", "low began", "deep began"}));
+
+    auto later = box(scene, 0, 0, 100, 100, 2);  // same order as `high`, arrived later: in front
+    listenOn(later, "later", false);
+    EXPECT_EQ(began(), (Order{"later began", "item began", "high began", "low began", "deep began"}));
+}
+
 TEST_F(EventDispatcherTest, ChildrenAreInFrontOfTheirParentUnlessNegative) {
     auto scene = runScene();
     auto parent = box(scene, 0, 0, 100, 100);

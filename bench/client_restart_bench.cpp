@@ -1,0 +1,139 @@
+// One frame of the running client with a lobby-sized tree (2,000 nodes, 500 actions, a tap) in its
+// current scene, measured after the first start and after 100 soft restarts. Goal: the two within 5 %
+// of each other, so a restart leaves nothing behind that later frames pay for.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "app/GameStart.h"
+#include "app/Global.h"
+#include "engine/actions/action.h"
+#include "engine/base/clock.h"
+#include "engine/base/log.h"
+#include "engine/core/director.h"
+#include "engine/platform/file_utils.h"
+#include "engine/render/renderer.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr int kPanels = 40;
+constexpr int kChildrenPerPanel = 49;
+
+// A minimal endless interval action, so the frame measures the manager, not a curve.
+class Sway final : public ActionInterval {
+public:
+    Sway() : ActionInterval(1.0f) {}
+    void update(float t) override { getTarget()->setPositionX(t * 10.0f); }
+    bool isDone() const override { return false; }
+    void step(float dt) override {
+        ActionInterval::step(dt);
+        if (elapsed_ >= duration_) elapsed_ = 0;
+    }
+    std::shared_ptr<Action> clone() const override { return std::make_shared<Sway>(); }
+};
+
+// Draws nothing, so the frame measures the tree walk alone.
+class NullRenderer final : public Renderer {
+public:
+    void beginFrame() override {}
+    void endFrame() override {}
+    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
+    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
+    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
+    void pushClip(const Rect&, const AffineTransform&, bool) override {}
+    void popClip() override {}
+};
+
+// Adds panels of children to `scene`, an action on every fourth node and a listener on each panel.
+void buildLobbyTree(Node& scene) {
+    std::vector<NodePtr> nodes;
+    for (int p = 0; p < kPanels; ++p) {
+        auto panel = Node::create();
+        panel->setPosition({static_cast<float>(p * 50), 100});
+        panel->setContentSize({200, 200});
+        scene.addChild(panel, p % 3);
+        nodes.push_back(panel);
+        for (int c = 0; c < kChildrenPerPanel; ++c) {
+            auto child = Node::create();
+            child->setContentSize({20, 20});
+            child->setPosition({static_cast<float>(c * 4), static_cast<float>(c * 3)});
+            panel->addChild(child, c % 5);
+            nodes.push_back(child);
+        }
+        auto l = TouchListener::create();
+        Node* n = panel.get();
+        l->onTouchBegan = [n](const Touch& t) { return n->hitTest(t.location); };
+        l->swallowTouches = true;
+        Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(l, n);
+    }
+    for (size_t i = 0; i * 4 < nodes.size(); ++i) nodes[i * 4]->runAction(std::make_shared<Sway>());
+}
+
+// The client started as the desktop build starts it, then restarted softly `restarts` times, each time
+// until the new run's entry scene shows; its frames run on a test clock. Quiet: the log is dropped.
+class Client {
+public:
+    explicit Client(int restarts) : writable_("/tmp/lumatide-restart-bench-" + std::to_string(::getpid())) {
+        previousSink_ = setLogSink([](LogLevel, std::string_view) {});
+        auto& director = Director::instance();
+        director.reset();
+        setClock(&clock_);
+        auto& files = FileUtils::instance();
+        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
+        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
+        ConfigSources sources;
+        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
+        AppConfig config = AppConfig::load(sources);
+        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
+        GameStart::resetForTest();
+        GameStart::launch(std::move(config));
+        director.stepFrames(3);
+        for (int i = 0; i < restarts; ++i) {
+            GameStart::restart();
+            director.stepFrames(4);
+        }
+    }
+    ~Client() {
+        Global::endRun();
+        GameStart::resetForTest();
+        Director::instance().reset();
+        setClock(nullptr);
+        setLogSink(previousSink_);
+        std::error_code ignored;
+        std::filesystem::remove_all(writable_, ignored);
+    }
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+private:
+    std::string writable_;
+    TestClock clock_;
+    LogSink previousSink_;
+};
+
+// Argument: the soft restarts before the frames are measured (0: the first start).
+void BM_ClientFrameAfterRestarts(benchmark::State& state) {
+    Client client(static_cast<int>(state.range(0)));
+    auto& director = Director::instance();
+    buildLobbyTree(*director.getRunningScene());
+    NullRenderer renderer;
+    director.setRenderer(&renderer);
+    for (auto _ : state) {
+        director.eventDispatcher().tap({1000, 150});
+        director.stepFrames(1);
+    }
+    director.setRenderer(nullptr);
+    state.counters["touch listeners"] = static_cast<double>(director.eventDispatcher().touchListenerCount());
+    state.counters["search paths"] = static_cast<double>(FileUtils::instance().getSearchPaths().size());
+}
+BENCHMARK(BM_ClientFrameAfterRestarts)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
