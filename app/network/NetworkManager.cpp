@@ -1,10 +1,10 @@
-#include "app/proto/protobuf_codec.h"
 #include "app/network/NetworkManager.h"
 
 #include <charconv>
 
 #include "app/Global.h"
 #include "app/network/SessionData.h"
+#include "app/proto/protobuf_codec.h"
 #include "app/utils/table_util.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
@@ -24,8 +24,8 @@ std::optional<long long> serialField(const nlohmann::json& value) {
 
 }  // namespace
 
-NetworkManager::NetworkManager()
-    : NetworkManager(std::make_shared<GlobalNetworkServices>(), [] { return std::make_unique<EngineHttpLayer>(); }) {
+NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services)
+    : NetworkManager(std::move(services), [] { return std::make_unique<EngineHttpLayer>(); }) {
     // Replies flagged 98 decode by the schema found through this run's search paths.
     tolvan_pb::registerProtobufCodec();
 }

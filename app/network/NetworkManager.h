@@ -24,8 +24,8 @@ class NetworkManager final : public NetworkManagerInterface {
 public:
     using LayerFactory = std::function<std::unique_ptr<HttpLayer>()>;
 
-    // The client's own: the registry's dialogs, scenes and login, and the engine's HTTP client.
-    NetworkManager();
+    // The client's own: the engine's HTTP client and the schema codec of flag-98 replies.
+    explicit NetworkManager(std::shared_ptr<NetworkServices> services);
     // Tests: other services and another HTTP layer.
     NetworkManager(std::shared_ptr<NetworkServices> services, LayerFactory layers);
     ~NetworkManager() override;

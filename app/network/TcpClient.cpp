@@ -28,7 +28,7 @@ tolvan_pb::MsgDispatcher& pickDispatcher(tolvan_pb::MsgDispatcher* given,
 
 }  // namespace
 
-TcpClient::TcpClient() : TcpClient(networkDispatcher(), std::make_shared<GlobalTcpServices>()) {}
+TcpClient::TcpClient(std::shared_ptr<TcpServices> services) : TcpClient(networkDispatcher(), std::move(services)) {}
 
 TcpClient::TcpClient(tolvan_pb::MsgDispatcher& dispatcher, std::shared_ptr<TcpServices> services)
     : TcpClient(&dispatcher, std::move(services)) {}

@@ -36,9 +36,9 @@ public:
         int lockTime = LOCK_MSG_TIME;
     };
 
-    // The client's own: the network manager's dispatch (a dispatch of its own, logged, when there is no
-    // network manager) and the registry's services.
-    TcpClient();
+    // The network manager's dispatch (a dispatch of its own, logged, when there is no network manager)
+    // and the given services (the client's own: GlobalTcpServices).
+    explicit TcpClient(std::shared_ptr<TcpServices> services);
     // `dispatcher` must outlive the client.
     TcpClient(tolvan_pb::MsgDispatcher& dispatcher, std::shared_ptr<TcpServices> services);
     ~TcpClient();
