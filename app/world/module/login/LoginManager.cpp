@@ -140,9 +140,9 @@ std::string deviceId() { return engine::Device::instance().getDeviceId(); }
 LoginManager::LoginManager() {
     m_packet = std::make_unique<LoginPacket>(*this, life_.watch());
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOGIN_WND, {[this](const WndArgs& args) { return _openWnd(args); },
+        w.registFunc(WND_NAME::LOGIN_WND, life_, {[this](const WndArgs& args) { return _openWnd(args); },
                                            [this](const WndArgs& args) { _closeWnd(args); }});
-        w.registFunc(WND_NAME::POP_WND, {[this](const WndArgs& args) { return _openPopWnd(args); },
+        w.registFunc(WND_NAME::POP_WND, life_, {[this](const WndArgs& args) { return _openPopWnd(args); },
                                          [this](const WndArgs& args) { _closePopWnd(args); }});
     });
     helper = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
@@ -355,21 +355,11 @@ void LoginManager::recv_platform_bind_use_archive_failed_s2c(const nlohmann::jso
 // ---- windows ----
 
 std::shared_ptr<BaseWnd> LoginManager::_openWnd(const WndArgs&) {
-    if (auto open = m_wnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("LoginManager: the current scene has no window layer for the login window");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<LoginWnd>();
-    m_wnd.keep(wnd);
-    layer->addChild(wnd);
-    return wnd;
+    return m_wnd.open(WND_LAYER, WND_NAME::LOGIN_WND, [] { return engine::Node::create<LoginWnd>(); });
 }
 
 void LoginManager::_closeWnd(const WndArgs&) {
-    if (auto wnd = m_wnd.get()) wnd->toDestory();
-    m_wnd.forget();
+    m_wnd.close();
 }
 
 std::shared_ptr<BaseWnd> LoginManager::_openPopWnd(const WndArgs& args) {
@@ -379,18 +369,9 @@ std::shared_ptr<BaseWnd> LoginManager::_openPopWnd(const WndArgs& args) {
         engine::logWarning("LoginManager: the conflict window needs the conflict record");
         return nullptr;
     }
-    auto layer = UIManager::getCurSceneLayer(MSG_LAYER);
-    if (!layer) {
-        engine::logWarning("LoginManager: the current scene has no message layer for the conflict window");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<PopWnd>(*conflictinfo);
-    m_popwnd.keep(wnd);
-    layer->addChild(wnd);
-    return wnd;
+    return m_popwnd.open(MSG_LAYER, WND_NAME::POP_WND, [&] { return engine::Node::create<PopWnd>(*conflictinfo); });
 }
 
 void LoginManager::_closePopWnd(const WndArgs&) {
-    if (auto wnd = m_popwnd.get()) wnd->toDestory();
-    m_popwnd.forget();
+    m_popwnd.close();
 }
