@@ -51,9 +51,9 @@ void readSession(const nlohmann::json& msg) {
         }
         std::string* field = nullptr;
         switch (key->get<int>()) {
-            case LoginDefine::SESSIONID: field = &SessionData.sessionid; break;
-            case LoginDefine::SECRETKEY: field = &SessionData.secretKey; break;
-            case LoginDefine::LOGINTIME: field = &SessionData.loginTime; break;
+            case LoginDefine::SESSIONID: field = &global().SessionData.sessionid; break;
+            case LoginDefine::SECRETKEY: field = &global().SessionData.secretKey; break;
+            case LoginDefine::LOGINTIME: field = &global().SessionData.loginTime; break;
             default: continue;
         }
         const auto value = entry.find("value");
@@ -168,7 +168,7 @@ void LoginManager::startLogin() {
                           {"devicename", device.getDeviceName()},
                           {"osversion", ""},
                           {"ostype", device.getPlatformName()}};
-    m_packet->send_user_login_c2s(std::move(msg), true, NetworkDefine.PATH_AUTH);
+    m_packet->send_user_login_c2s(std::move(msg), true, global().NetworkDefine.PATH_AUTH);
 }
 
 void LoginManager::recv_user_login_success_s2c(const nlohmann::json& msg) {
@@ -199,7 +199,7 @@ void LoginManager::enter_lobby() {
 }
 
 void LoginManager::send_user_enter_lobby_c2s() {
-    m_packet->send_user_enter_lobby_c2s(nlohmann::json::object(), true, NetworkDefine.PATH_GAME);
+    m_packet->send_user_enter_lobby_c2s(nlohmann::json::object(), true, global().NetworkDefine.PATH_GAME);
 }
 
 void LoginManager::recv_user_enter_lobby_success_s2c(const nlohmann::json& msg) {
@@ -306,13 +306,13 @@ void LoginManager::bind_platform(int plat, const std::string& token, const std::
 void LoginManager::send_platform_bind_c2s() {
     nlohmann::json msg = {
         {"opentype", openplat}, {"deviceid", deviceId()}, {"token", opentoken}, {"name", name}, {"img", img}};
-    m_packet->send_platform_bind_c2s(std::move(msg), true, NetworkDefine.PATH_BIND);
+    m_packet->send_platform_bind_c2s(std::move(msg), true, global().NetworkDefine.PATH_BIND);
 }
 
 void LoginManager::send_platform_bind_use_archive_c2s() {
     nlohmann::json msg = {
         {"opentype", openplat}, {"token", opentoken}, {"name", name}, {"img", img}, {"deviceid", deviceId()}};
-    m_packet->send_platform_bind_use_archive_c2s(std::move(msg), true, NetworkDefine.PATH_BIND);
+    m_packet->send_platform_bind_use_archive_c2s(std::move(msg), true, global().NetworkDefine.PATH_BIND);
 }
 
 void LoginManager::recv_platform_bind_success_s2c(const nlohmann::json&) {
