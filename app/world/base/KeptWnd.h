@@ -7,6 +7,7 @@
 //     auto wnd = m_wnd.open(WND_LAYER, WND_NAME::LOGIN_WND, [] { return engine::Node::create<LoginWnd>(); });
 //     m_wnd.close();
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 
@@ -30,12 +31,14 @@ public:
     // the current scene's layer with the tag `layer`; nothing, with a log line naming `who`, when the
     // current scene has no such layer (make is not called then).
     template <class Make>
-    std::shared_ptr<W> open(int layer, std::string_view who, Make&& make) {
+    std::shared_ptr<W> open(int layer, std::string_view who, Make&& make,
+                            std::source_location where = std::source_location::current()) {
         if (auto open = get()) return open;
         engine::NodePtr parent = UIManager::getCurSceneLayer(layer);
         if (!parent) {
             engine::logWarning(std::string(who) + ": the current scene has no layer " + std::to_string(layer) +
-                               " to open it on");
+                                   " to open it on",
+                               where);
             return nullptr;
         }
         std::shared_ptr<W> wnd = make();

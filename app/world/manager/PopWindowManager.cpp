@@ -226,7 +226,7 @@ bool PopWindowManager::isPending(std::string_view name) const {
 void PopWindowManager::dropGoneEntries() {
     std::erase_if(wndsDict, [](const StackEntry& entry) {
         if (!entry.wnd.expired()) return false;
-        engine::logInfo("PopWindowManager: " + entry.key + " has gone with its scene; its entry is dropped");
+        engine::logInfo("" + entry.key + " has gone with its scene; its entry is dropped");
         return true;
     });
 }

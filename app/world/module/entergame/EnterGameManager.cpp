@@ -96,7 +96,7 @@ void EnterGameManager::update_callback(const UpdateEvent& event) {
     } else if (id == EVENT_UPDATE_FINISHED) {
         GameStart::restart();
     } else {
-        engine::logDebug("EnterGameManager: update event " + id + " needs nothing here");
+        engine::logDebug("update event " + id + " needs nothing here");
     }
 }
 
@@ -134,7 +134,7 @@ void EnterGameManager::showReconnectDialog() {
 void EnterGameManager::entry_platstore() {
     auto& device = engine::Device::instance();
     if (device.getPlatformName() != "android") {
-        engine::logInfo("EnterGameManager: no store page is configured for " + device.getPlatformName());
+        engine::logInfo("no store page is configured for " + device.getPlatformName());
         return;
     }
     device.openURL(global().config.getString("CONFIG_GOOGLE_URL"));

@@ -79,7 +79,7 @@ bool ServerListManager::request(std::function<void(bool ok)> callback) {
         m_isReq = false;
         bool ok = false;
         if (response.answered() && response.status != 200)
-            engine::logWarning("ServerListManager: the server list answered status " + std::to_string(response.status));
+            engine::logWarning("the server list answered status " + std::to_string(response.status));
         else if (response.answered())
             ok = parse(response.body);
         if (callback) callback(ok);
@@ -106,7 +106,7 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
     for (const json& group : groupServerInfoList) {
         const std::optional<double> index = group.is_object() ? numberOf(group.value("index", json())) : std::nullopt;
         if (!index) {
-            engine::logWarning("ServerListManager: a server group without a usable index; skipped");
+            engine::logWarning("a server group without a usable index; skipped");
             continue;
         }
         auto list = group.find("serverlist");
@@ -127,7 +127,7 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
         for (const json& server : *list) {
             const std::optional<std::int64_t> id = serverId(server);
             if (!id) {
-                engine::logWarning("ServerListManager: a server without a usable id; skipped");
+                engine::logWarning("a server without a usable id; skipped");
                 continue;
             }
             servers.emplace_back(*id, &server);
