@@ -41,7 +41,7 @@ public:
 
     // Registers a job and gives its handle (1 to MAX_HANDLER_INDEX, never 0). `time` is the interval
     // in milliseconds. Kind: NOPAUSE_FOREVER with both flags, FOREVER with only `isForever`, else TMP.
-    [[nodiscard]] int register_(JobStruct::Listener listener, double time = 0, bool isForever = false, bool notpause = false);
+    int register_(JobStruct::Listener listener, double time = 0, bool isForever = false, bool notpause = false);
     // Removes a job; 0 and handles that name no job remove nothing.
     void unregister(int handle);
 
