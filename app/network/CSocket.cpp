@@ -1,8 +1,6 @@
 #include "app/network/CSocket.h"
 
-#include "app/Global.h"
 #include "app/network/login_pb.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -38,7 +36,7 @@ bool CSocket::send(std::string_view PacketData) {
     if (connectState != SOCKET_STATE_CONNECTED || !tcp) return false;
     const std::size_t length = PacketData.size() + 1;
     if (length > kMaxFrameLength) {
-        engine::logWarning("CSocket: a frame of " + std::to_string(length) +
+        engine::logWarning("a frame of " + std::to_string(length) +
                            " bytes does not fit its 16-bit length; not sent");
         return false;
     }
@@ -54,7 +52,7 @@ void CSocket::flushWrites() {
     const long written = tcp->write(pendingWrite_);
     if (written < 0) {
         // The connection has failed; the reader sees the close.
-        engine::logWarning("CSocket: the connection failed while writing; " + std::to_string(pendingWrite_.size()) +
+        engine::logWarning("the connection failed while writing; " + std::to_string(pendingWrite_.size()) +
                            " bytes dropped");
         pendingWrite_.clear();
         return;
@@ -63,7 +61,7 @@ void CSocket::flushWrites() {
 }
 
 void CSocket::dispatch() {
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     while (p_enable) {
         std::optional<std::string> body = socketBufObj.getPacket();
         if (!body) return;
@@ -90,12 +88,12 @@ CSocket::ReceiveStep CSocket::receive(bool connectCheck) {
     step.closed = read.closed;
     socketBufObj.addReadBuf(read.data);
     if (!connectCheck || step.closed) {
-        std::weak_ptr<int> alive = lifeToken_;
+        auto alive = life_.watch();
         dispatch();
         if (alive.expired()) return step;
     }
     if (step.closed && !connectCheck) {
-        if (!read.error.empty()) engine::logInfo("CSocket: the connection failed: " + read.error);
+        if (!read.error.empty()) engine::logInfo("the connection failed: " + read.error);
         connectState = SOCKET_STATE_CLOSED;
         dispatchEvent({EVENT_SOCKET_CLOSED});
     }
@@ -103,7 +101,7 @@ CSocket::ReceiveStep CSocket::receive(bool connectCheck) {
 }
 
 void CSocket::onUpdate(float, std::int64_t curTime) {
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     switch (connectState) {
         case SOCKET_STATE_CLOSED:
             if (connectTime != 0) return;  // the server closed: nothing until start_connect
@@ -111,7 +109,7 @@ void CSocket::onUpdate(float, std::int64_t curTime) {
             connectTime = curTime;
             if (!tcp) tcp = std::make_unique<engine::TcpSocket>();
             if (std::string error; !tcp->connect(serverIp, serverPort, &error))
-                engine::logWarning("CSocket: connecting to " + serverIp + ":" + std::to_string(serverPort) +
+                engine::logWarning("connecting to " + serverIp + ":" + std::to_string(serverPort) +
                                    " failed: " + error);
             return;
         case SOCKET_STATE_CONNECTING: {
@@ -139,23 +137,7 @@ void CSocket::onUpdate(float, std::int64_t curTime) {
 }
 
 void CSocket::startReader() {
-    if (updateScheduler != 0) return;
-    std::shared_ptr<SchedulerManager> scheduler = Global::hasCurrent() ? global().schedulerMgr : nullptr;
-    if (!scheduler) {
-        logSkippedManagerCall("schedulerMgr:register");
-        return;
-    }
-    scheduler_ = scheduler;
-    std::weak_ptr<int> alive = lifeToken_;
-    updateScheduler = scheduler->register_(
-        [this, alive](float dt, std::int64_t now) {
-            if (!alive.expired()) onUpdate(dt, now);
-        },
-        kReaderIntervalMs, true, true);
+    updateScheduler.start([this](float dt, std::int64_t now) { onUpdate(dt, now); }, kReaderIntervalMs, true, true);
 }
 
-void CSocket::stopReader() {
-    if (updateScheduler == 0) return;
-    if (auto scheduler = scheduler_.lock()) scheduler->unregister(updateScheduler);
-    updateScheduler = 0;
-}
+void CSocket::stopReader() { updateScheduler.stop(); }

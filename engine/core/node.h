@@ -254,7 +254,7 @@ private:
 // a stacking order, a visibility or a node entering or leaving the screen.
 uint64_t sceneGraphRevision();
 
-// A node's handle checked for life: the Parts often ask whether a node still exists.
+// Whether the node a handle names still exists (the handle does not keep it alive).
 inline bool nodeExists(const NodeHandle& h) { return !h.expired(); }
 
 }  // namespace engine

@@ -23,6 +23,7 @@
 #include "app/define/wnd_define.h"
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 
 class BaseWnd;
 
@@ -56,6 +57,11 @@ public:
     void onClean();
     // Stores the pair under the name, replacing an earlier pair.
     void registFunc(std::string_view name, Registration pair);
+    // The same, for a manager's own pair: both functions do nothing (the open one gives no window) once
+    // `owner`, the registering manager's token, has expired.
+    //     w.registFunc(WND_NAME::LOGIN_WND, life_, {[this](const WndArgs& a) { return _openWnd(a); },
+    //                                               [this](const WndArgs& a) { _closeWnd(a); }});
+    void registFunc(std::string_view name, const LifeToken& owner, Registration pair);
     // Opens the name given to the open before the most recent one, with `params` as its only argument.
     void openLastWnd(std::optional<std::any> params = std::nullopt);
     // Opens a window by name: a stacked name is raised (the new arguments dropped), an unregistered or
@@ -116,5 +122,5 @@ private:
     // Window name to frame title, fetched from the text lookup once, when the manager is built.
     std::map<std::string, std::string, std::less<>> WndTITLENAME;
     // Expires with the manager, so a hide effect that ends after a soft restart reaches nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

@@ -142,7 +142,7 @@ std::vector<std::string> DialogManager::surfaceLines() {
         "O:" + engine::md5(deviceId + salt),
         "b:" + (bigVersion.empty() ? std::string("nil") : bigVersion),
         "s:" + std::to_string(smallVersion),
-        "url:" + NetworkDefine.PATH_GAME.serverIp,
+        "url:" + global().NetworkDefine.PATH_GAME.serverIp,
     };
 }
 
@@ -203,7 +203,7 @@ void DialogManager::initEvt(const DialogVo& vo, engine::ui::Widget* yes, engine:
     engine::NodeHandle dim = dimLayer;
     // One answer per dialog: the first button released calls its callback, then the dialog goes.
     auto answered = std::make_shared<bool>(false);
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     auto wire = [this, dim, answered, alive](engine::ui::Widget* button, std::function<void(const std::any&)> fun,
                                       std::any funParams, const char* which) {
         if (!button) return;

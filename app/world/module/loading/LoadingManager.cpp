@@ -5,7 +5,6 @@
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
 #include "app/world/manager/PopWindowManager.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/loading/LoadingWnd.h"
 #include "app/world/module/loading/PreLoadManager.h"
@@ -13,7 +12,7 @@
 
 LoadingManager::LoadingManager() {
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOAD_WND, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
+        w.registFunc(WND_NAME::LOAD_WND, life_, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
                                           [this](const WndArgs& args) { _closeLoadingWnd(args); }});
     });
 }
@@ -28,45 +27,24 @@ bool LoadingManager::goesToMachine(const SceneParams& params) { return params.wn
 
 std::shared_ptr<BaseWnd> LoadingManager::_openEnterLoadingWnd(const WndArgs&) {
     if (auto open = m_enterloadwnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("LoadingManager: the current scene has no window layer");
-        return nullptr;
-    }
     const SceneParams params = data.value_or(SceneParams{});
-    auto wnd = engine::Node::create<LoadingWnd>(params);
-    m_enterloadwnd.keep(wnd);
-    layer->addChild(wnd);
+    auto wnd = m_enterloadwnd.open(WND_LAYER, WND_NAME::LOAD_WND, [&] { return engine::Node::create<LoadingWnd>(params); });
+    if (!wnd) return nullptr;
     if (goesToMachine(params)) _startTimer();
     wnd->start();
     return wnd;
 }
 
 void LoadingManager::_closeLoadingWnd(const WndArgs&) {
-    if (auto wnd = m_enterloadwnd.get()) wnd->toDestory();
-    m_enterloadwnd.forget();
+    m_enterloadwnd.close();
     _stopTimer();
 }
 
 void LoadingManager::_startTimer() {
-    if (m_schedulerHandle) return;
-    std::weak_ptr<int> alive = lifeToken_;
-    m_schedulerHandle = callMgr(
-        global().schedulerMgr, "schedulerMgr:register",
-        [&](SchedulerManager& s) -> std::optional<int> {
-            return s.register_([this, alive](float, std::int64_t) {
-                if (!alive.expired()) onUpdate();
-            });
-        },
-        std::optional<int>());
+    m_schedulerHandle.start([this](float, std::int64_t) { onUpdate(); });
 }
 
-void LoadingManager::_stopTimer() {
-    if (!m_schedulerHandle) return;
-    const int handle = *m_schedulerHandle;
-    m_schedulerHandle.reset();
-    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
-}
+void LoadingManager::_stopTimer() { m_schedulerHandle.stop(); }
 
 void LoadingManager::onUpdate() {
     auto wnd = m_enterloadwnd.get();
