@@ -183,6 +183,7 @@ void LoadingWnd::initUI() {
     build(kMachine, {win.width / 2, win.height / 2});
     build(kText, {win.width / 2, win.height / 3 - 100});
 
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kCommonSheet);  // once; kept loaded
     auto barBg = engine::Sprite::createWithSpriteFrameName("common_probarbg.png");
     barBg->setPosition(win.width / 2, win.height / 3);
     addChild(barBg);
