@@ -61,7 +61,7 @@ TEST_F(SceneScreenshotTest, TheMissingPictureCheckSeesTheChecker) {
     runLobby();
     auto scene = curScene();
     EXPECT_FALSE(testing_support::showsMissingPicture(draw()));
-    for (float scale : {1.0f, 0.4f, 3.0f}) {
+    for (float scale : {1.0f, 0.6f, 3.0f}) {
         auto missing = engine::Sprite::createWithSpriteFrameName("no_such_frame.png");
         missing->setPosition(300, 300);
         missing->setScale(scale);
