@@ -54,8 +54,9 @@ public:
     AppConfig() = default;
     explicit AppConfig(nlohmann::json document);
 
-    // Reads and merges the sources; a missing or unreadable file or a malformed value is logged and
-    // skipped.
+    // Reads and merges the sources; a missing, empty or unreadable file is logged and skipped. The user's
+    // file and the command line change only keys the installed file has, with a value of the same kind
+    // (and a known platform name); any other value is named in one log line and the value below stays.
     static AppConfig load(const ConfigSources& sources);
     // Takes every "--config-set section.KEY=value" (or "--config-set=...") out of `args` and gives the
     // values; every other argument stays in place for whoever reads it next.

@@ -13,6 +13,7 @@
 #include "engine/core/director.h"
 #include "engine/platform/device.h"
 #include "engine/platform/file_utils.h"
+#include "engine/platform/transfer_files.h"
 #include "engine/platform/user_default.h"
 
 namespace {
@@ -57,6 +58,8 @@ void MyApp::applyDeployment() {
     const std::string writable = config_.writablePath();
     files.createDirectory(writable);
     files.setWritablePath(writable);
+    // A run killed during a download or a patch install left its temporary files here for good.
+    engine::removeTransferLeftovers(files.getWritablePath());
 
     // The settings store lives in the writable folder; it is switched only when the folder changes,
     // so a restart keeps what is in memory.

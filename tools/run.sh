@@ -1,24 +1,60 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the client in a window against the local stand-in servers.
+# The stand-ins listen on free ports, which the client is handed with --config-set, so two setups
+# on one machine run side by side without talking to each other's servers.
 # Extra arguments go to the client (see README: --headless-frames, --screenshot, --config-set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+stage() { echo "run: $*"; }
+
+stage "setup"
 bash tools/setup.sh
+stage "build: the client, the stand-in servers, the packing tool and the placeholder art"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j "$(nproc)"
+cmake --build build -j "$(nproc)" --target lumatide lumatide-game-server lumatide-download-server \
+  lumatide-download-pack placeholder_art
+
+work=$(mktemp -d)  # this run's port files and the stand-ins' error lines
+servers=()
+trap 'kill "${servers[@]}" 2>/dev/null || true; rm -rf "$work"' EXIT
+
+# up NAME PID PORT_FILE: waits until the stand-in has written its port file; stops the run with one
+# line (the stand-in's own reason) when it exits or stays silent.
+up() {
+  for _ in $(seq 100); do
+    [ -s "$3" ] && return 0
+    kill -0 "$2" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "run: the stand-in $1 did not come up: $(tail -n 1 "$work/$1.err" 2>/dev/null || echo 'no reason given')" >&2
+  exit 1
+}
+field() { sed -n "s/.*\"$1\": *\"\{0,1\}\([^\",}]*\)\"\{0,1\}.*/\1/p" "$2"; }
 
 # The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority.
-certs=build/game-server-certs
-build/servers/game_server/lumatide-game-server --cert-dir "$certs" --quiet &
-servers=($!)
-if [ -x build/servers/download_server/lumatide-download-server ]; then
-  # The stand-in download server's folder, made once: versions agreeing with the client's own package.
-  [ -f build/download-root/slots/versions/version_ctrl ] ||
-    build/servers/download_server/lumatide-download-pack sample --root build/download-root >/dev/null
-  build/servers/download_server/lumatide-download-server --root build/download-root --quiet &
-  servers+=($!)
-fi
-trap 'kill "${servers[@]}" 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -f "$certs/ca.pem" ] && break; sleep 0.1; done
+build/servers/game_server/lumatide-game-server --game-port 0 --auth-port 0 --cert-dir build/game-server-certs \
+  --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
+servers+=($!)
+# The stand-in download server's folder, made once: versions agreeing with the client's own package.
+[ -f build/download-root/slots/versions/version_ctrl ] ||
+  build/servers/download_server/lumatide-download-pack sample --root build/download-root >/dev/null
+build/servers/download_server/lumatide-download-server --root build/download-root --port 0 \
+  --port-file "$work/download-port" --quiet 2>"$work/download-server.err" &
+servers+=($!)
+up game-server "${servers[0]}" "$work/game-ports"
+up download-server "${servers[1]}" "$work/download-port"
+slots="http://127.0.0.1:$(cat "$work/download-port")/slots"
+stage "servers up: game $(field game "$work/game-ports"), auth $(field auth "$work/game-ports"), download $slots/"
 
-build/app/lumatide --config-set "deployment.game_ca_file=$PWD/$certs/ca.pem" "$@"
+stage "client starting"
+build/app/lumatide \
+  --config-set "deployment.game_port=$(field game "$work/game-ports")" \
+  --config-set "deployment.auth_port=$(field auth "$work/game-ports")" \
+  --config-set "deployment.bind_port=$(field bind "$work/game-ports")" \
+  --config-set "deployment.game_ca_file=$(field authority "$work/game-ports")" \
+  --config-set "config_common.CONFIG_VERSION_URL=$slots/versions/" \
+  --config-set "config_common.CONFIG_PATCHES_URL=$slots/patches/" \
+  --config-set "config_common.CONFIG_THEME_VERSION_URL=$slots/themes/" \
+  --config-set "config_common.CONFIG_PHOTO_URL=$slots/photo_cache/" \
+  --config-set "deployment.desktop_face_pic=$slots/photo_cache/user10001.png" \
+  "$@"

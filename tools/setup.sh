@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   # toolchain and test frameworks
-  build-essential cmake pkg-config ninja-build
+  build-essential cmake pkg-config ninja-build ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   # libFuzzer targets of the decoders (clang 14 cannot parse our C++20 with libstdc++ 12)
   clang-19 libclang-rt-19-dev

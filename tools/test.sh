@@ -13,9 +13,12 @@ run_build() {  # dir, extra cmake flags...
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
 
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMATIDE_SANITIZE=ON -DLUMATIDE_BENCHMARKS=OFF
+# The test programs carry line tables only: enough for failures and sanitizer reports.
+run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMATIDE_TEST_LINE_TABLES=ON
+# Leaks inside system libraries that SDL loads when a display is present are not ours.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp" \
+  run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMATIDE_SANITIZE=ON -DLUMATIDE_BENCHMARKS=OFF \
+  -DLUMATIDE_TEST_LINE_TABLES=ON
 
 # A short run of each fuzz target from its seed corpus.
 bash tools/fuzz.sh 30

@@ -140,7 +140,12 @@ void HttpClient::sendCallBack(const engine::HttpResponse& event) {
     }
     if (event.status == 401) {
         long long last = secondsOrZero(userdata_util::get_str(setting_key::DEVICE_REQUEST_TIME, "0"));
-        if (time_util::getUnixTime() - last < ALREADY_LOGGED_WINDOW_S)
+        const long long since = time_util::getUnixTime() - last;
+        // The session is no longer ours: signed in elsewhere when our last request is recent.
+        engine::logWarning("http: the game server answered 401 to the request of serial " + serialInFlight() + "; " +
+                           (since < ALREADY_LOGGED_WINDOW_S ? "asking the player about the other sign-in"
+                                                            : "signing in again"));
+        if (since < ALREADY_LOGGED_WINDOW_S)
             showAlreadyDialog();
         else
             reconnect();
@@ -239,8 +244,13 @@ void HttpClient::onResponseMsg(long long sn) {
     m_statu = STATU::IDLE;
 }
 
+std::string HttpClient::serialInFlight() const {
+    return m_msgSendList.empty() ? std::string("(none)") : std::to_string(m_msgSendList.front().p_sn);
+}
+
 void HttpClient::reTrySend() {
     if (m_statu != STATU::WAIT) return;
+    engine::logInfo("http: the request of serial " + serialInFlight() + " goes out again");
     m_statu = STATU::IDLE;
     m_delaySendTime = HTTP_RETRY_DELAY_TIME;
 }
@@ -276,10 +286,13 @@ void HttpClient::showAlreadyDialog() {
     auto alive = life_.watch();
     services_.showAlreadyLoggedDialog(
         [this, alive] {
-            if (!alive.expired()) services_.restart();
+            if (alive.expired()) return;
+            engine::logInfo("http: already-logged-in dialog: YES, the client restarts");
+            services_.restart();
         },
         [this, alive] {
             if (alive.expired()) return;
+            engine::logInfo("http: already-logged-in dialog: NO, back to the entry scene; the request counts as failed");
             m_curWWW.reset();
             closeWaitLayer();
             services_.enterEntryScene();
@@ -288,6 +301,8 @@ void HttpClient::showAlreadyDialog() {
 }
 
 void HttpClient::reconnect() {
+    engine::logInfo("http: the session is renewed by a new sign-in; the request of serial " + serialInFlight() +
+                    " is dropped");
     if (!m_msgSendList.empty()) {
         int sn = m_msgSendList.front().p_sn;
         std::erase_if(m_msgSendList, [sn](const JobStruct& job) { return job.p_sn == sn; });

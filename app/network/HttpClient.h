@@ -74,6 +74,8 @@ public:
     // The session renewal after a 401 long after the last post.
     void reconnect();
     void loginCallback();
+    // The serial of the request at the head of the queue, as text for log lines ("(none)" when empty).
+    std::string serialInFlight() const;
     // An idle tick with nothing queued: nothing is sent.
     void heartBeat() {}
     void SetServerInfo(std::string serverId, std::string roleId, std::string uid);

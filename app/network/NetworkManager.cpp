@@ -83,10 +83,13 @@ void NetworkManager::removeRecords(long long sn) {
 }
 
 void NetworkManager::onHttpRequestError() {
-    if (table_util::ExistsValue(m_recordList, [](const WaitMsg& r) { return r.p_islock; }))
+    if (table_util::ExistsValue(m_recordList, [](const WaitMsg& r) { return r.p_islock; })) {
+        engine::logInfo("network: a request failed while a locking request waits: the connection-lost dialog");
         showReconnectDialog();
-    else
+    } else {
+        engine::logInfo("network: a request failed: it is sent again");
         reTrySend();
+    }
 }
 
 void NetworkManager::reTrySend() {

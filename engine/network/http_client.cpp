@@ -13,6 +13,7 @@
 #include "engine/base/error_boundary.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/platform/transfer_files.h"
 
 namespace engine {
 namespace {
@@ -90,7 +91,10 @@ struct HttpClient::Impl {
         void discardFile() {
             if (file) std::fclose(file);
             file = nullptr;
-            if (!tempPath.empty()) std::remove(tempPath.c_str());
+            if (!tempPath.empty()) {
+                std::remove(tempPath.c_str());
+                releaseTransferFile(tempPath);
+            }
             tempPath.clear();
         }
     };
@@ -244,10 +248,11 @@ struct HttpClient::Impl {
         curl_easy_setopt(e, CURLOPT_XFERINFODATA, &t);
 
         if (!r.saveToFile.empty()) {
-            std::string pattern = r.saveToFile + ".partXXXXXX";
+            std::string pattern = partialFilePattern(r.saveToFile);
             int fd = mkstemp(pattern.data());
             if (fd < 0) return "cannot create a file beside " + r.saveToFile;
             t.tempPath = pattern;
+            claimTransferFile(pattern);
             t.file = fdopen(fd, "wb");
             if (!t.file) {
                 close(fd);
@@ -282,6 +287,7 @@ struct HttpClient::Impl {
             fail(t, "the download could not be saved as " + t.request.saveToFile, static_cast<int>(CURLE_WRITE_ERROR));
             return;
         }
+        releaseTransferFile(t.tempPath);
         t.tempPath.clear();
         t.response.savedFile = t.request.saveToFile;
     }

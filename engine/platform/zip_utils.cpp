@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/base/log.h"
+#include "engine/platform/transfer_files.h"
 
 namespace engine {
 namespace {
@@ -148,7 +149,7 @@ std::string unpackEntry(zip_t* archive, const UnzipLimits& limits, const EntryPl
 
 // A temporary folder beside `target`, so its files can be renamed into the target.
 std::string makeStagingFolder(const fs::path& target, StagingFolder& staging) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".unpack-XXXXXX")).string();
+    std::string pattern = unpackFolderPattern(target.string());
     if (!::mkdtemp(pattern.data())) return "cannot make a folder beside " + target.string() + ": " + std::strerror(errno);
     staging.path = pattern;
     return {};

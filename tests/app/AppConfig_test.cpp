@@ -61,6 +61,63 @@ TEST_F(AppConfigTest, ABrokenOrMissingUserFileIsSkippedWithALogLine) {
     EXPECT_FALSE(logged("absent.json"));  // having no file of one's own is normal
 }
 
+// A bad value above the installed file is named in one log line (file, key, what was expected) and the
+// value below it stays.
+TEST_F(AppConfigTest, ABadUserValueIsNamedOnceAndTheValueBelowStays) {
+    const std::string installed = write("installed.json", R"({
+        "config": {"DEBUG": 1, "CONSTSCALEBGWIDTH": 0.96},
+        "config_common": {"NEED_UPDATE": true},
+        "config_android": {"DEBUG": 2},
+        "deployment": {"platform": "linux", "auth_port": 18443, "game_host": "installed.host"}})");
+    struct Case {
+        const char* name;
+        const char* userText;  // nullptr: no user file
+        std::vector<std::string> overrides;
+        const char* logPart;  // the one line, or nullptr for none
+    };
+    const Case cases[] = {
+        {"wrong type", R"({"deployment": {"auth_port": "abc"}})", {}, "expected an integer, got \"abc\"; keeping 18443"},
+        {"wrong type on the command line", nullptr, {"deployment.auth_port=abc"}, "in the command line skipped"},
+        {"unknown key", R"({"deployment": {"auth_prot": 1}})", {}, "installed file has no such key"},
+        {"unknown section", R"({"deploy": {"auth_port": 1}})", {}, "deploy.auth_port"},
+        {"unknown platform", R"({"deployment": {"platform": "andriod"}})", {}, "expected one of linux"},
+        {"empty file", " \n", {}, "is empty"},
+        {"file that is not JSON", "{\"deployment\": ", {}, "not a JSON object"},
+        {"a whole number for a fraction", R"({"config": {"CONSTSCALEBGWIDTH": 1}})", {}, nullptr},
+        {"a common key in a platform section", R"({"config_android": {"NEED_UPDATE": false}})", {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logLines.clear();
+        ConfigSources sources;
+        sources.installedFile = installed;
+        if (c.userText) sources.userFile = write("user.json", c.userText);
+        sources.overrides = c.overrides;
+        AppConfig config = AppConfig::load(sources);
+        ConfigTable linux = config.tableFor(config.platform());
+        EXPECT_EQ(config.platform(), "linux");
+        EXPECT_EQ(linux.getInt("auth_port"), 18443);
+        EXPECT_EQ(linux.getString("game_host"), "installed.host");
+        EXPECT_FALSE(linux.has("auth_prot"));
+        int named = 0;
+        for (const auto& line : logLines) {
+            if (!c.logPart || line.find(c.logPart) == std::string::npos) continue;
+            ++named;
+            if (c.userText) EXPECT_NE(line.find("user.json"), std::string::npos) << line;  // names the file
+        }
+        EXPECT_EQ(named, c.logPart ? 1 : 0);
+    }
+}
+
+TEST_F(AppConfigTest, TheCommandLineKeepsTextValuesText) {
+    ConfigSources sources;
+    sources.installedFile = write("installed.json", R"({"deployment": {"desktop_face_id": "10001", "game_port": 1}})");
+    sources.overrides = {"deployment.desktop_face_id=20002", "deployment.game_port=18500"};
+    ConfigTable table = AppConfig::load(sources).tableFor("linux");
+    EXPECT_EQ(table.getString("desktop_face_id"), "20002");
+    EXPECT_EQ(table.getInt("game_port"), 18500);
+}
+
 TEST_F(AppConfigTest, CommandLineValuesAreTakenOutAndOtherFlagsStay) {
     std::vector<std::string> args = {"--headless-frames", "10", "--config-set", "deployment.platform=android",
                                      "--config-set=config.DEBUG=2", "--screenshot", "out.png"};

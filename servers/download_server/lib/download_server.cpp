@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/exclusive_port.h"
+
 namespace download_server {
 namespace {
 
@@ -102,6 +104,7 @@ DownloadServer::~DownloadServer() { stop(); }
 
 bool DownloadServer::start(std::string* error) {
     http_ = std::make_unique<httplib::Server>();
+    stand_in::refuseBusyPorts(*http_);
     http_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         Served served{req.path, 200, {}};
         const fs::path file = servedFile(options_.root, req.path);

@@ -328,6 +328,10 @@ TEST_F(TransportHttpClientTest, NoOnTheAlreadyLoggedInDialogGoesToTheEntrySceneA
     ASSERT_EQ(http->sent.size(), 2u);
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
     EXPECT_EQ(http->last().request.body, rejected.request.body);
+    // Each step of the road is in the log.
+    for (const char* step : {"answered 401 to the request of serial 2; asking the player", "dialog: NO",
+                             "the connection-lost dialog", "the request of serial 2 goes out again"})
+        EXPECT_TRUE(logged(step)) << step;
 }
 
 TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
@@ -352,6 +356,10 @@ TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
 
     services->loginCallbacks.at(0)();
     EXPECT_TRUE(logged("HttpClient:loginCallback"));
+    EXPECT_TRUE(logged("answered 401 to the request of serial 2; signing in again"));
+    EXPECT_TRUE(logged("the request of serial 2 is dropped"));
+    for (const auto& line : logLines)
+        EXPECT_TRUE(line.find("old-session") == std::string::npos && line.find("old-key") == std::string::npos) << line;
 }
 
 TEST_F(TransportHttpClientTest, TheSessionNeverReachesTheLog) {

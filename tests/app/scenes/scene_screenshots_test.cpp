@@ -1,16 +1,16 @@
 // Draws each scene with a modal dialog open and writes the frames as PNG files into the build folder
-// (screenshots/), so that a reviewer can look at them.
-#include <filesystem>
+// (screenshots/), so that a reviewer can look at them. The scenes load their sheets as the client
+// does: a picture the client forgets to load shows as the checker and fails the test.
 #include <string>
 
 #include "app/define/wnd_define.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/render/sdl_renderer.h"
+#include "engine/render/sprite.h"
+#include "support/screenshot.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 class SceneScreenshotTest : public testing_support::WindowsTest {
 protected:
@@ -19,9 +19,6 @@ protected:
     void SetUp() override {
         director().screen().frameSize = {kWidth, kHeight};
         WindowsTest::SetUp();
-        // What the entry screen has loaded by the time these scenes show.
-        for (const char* sheet : {"ui/csdResources/common/common.plist", "res/ani/loadingBar.plist"})
-            ASSERT_TRUE(engine::SpriteFrameCache::instance().addSpriteFramesWithFile(sheet)) << sheet;
         target = std::make_unique<engine::OffscreenTarget>(kWidth, kHeight);
         ASSERT_TRUE(target->valid());
     }
@@ -40,16 +37,15 @@ protected:
 
     // Draws the running scene and writes it; gives the frame.
     engine::FrameImage capture(const std::string& name) {
+        engine::FrameImage frame = draw();
+        testing_support::writeScreenshot(frame, name);
+        return frame;
+    }
+    engine::FrameImage draw() {
         director().setRenderer(&target->renderer());
         director().drawFrame();
         director().setRenderer(nullptr);
-        engine::FrameImage frame = target->renderer().readFrame();
-        const fs::path folder = fs::path(LUMATIDE_TEST_BINARY_DIR) / "screenshots";
-        fs::create_directories(folder);
-        const fs::path file = folder / (name + ".png");
-        EXPECT_TRUE(frame.savePng(file.string()));
-        EXPECT_GT(fs::file_size(file), 1000u);
-        return frame;
+        return target->renderer().readFrame();
     }
     // The dim layer darkens the corners, where no dialog is drawn.
     static void expectDimmedCorner(const engine::FrameImage& frame) {
@@ -59,6 +55,27 @@ protected:
 
     std::unique_ptr<engine::OffscreenTarget> target;
 };
+
+// The check every screenshot goes through sees the checker, large or small, bright or dimmed.
+TEST_F(SceneScreenshotTest, TheMissingPictureCheckSeesTheChecker) {
+    runLobby();
+    auto scene = curScene();
+    EXPECT_FALSE(testing_support::showsMissingPicture(draw()));
+    for (float scale : {1.0f, 0.6f, 3.0f}) {
+        auto missing = engine::Sprite::createWithSpriteFrameName("no_such_frame.png");
+        missing->setPosition(300, 300);
+        missing->setScale(scale);
+        scene->addChild(missing);
+        EXPECT_TRUE(testing_support::showsMissingPicture(draw())) << scale;
+        missing->removeFromParent();
+    }
+    auto hidden = engine::Sprite::create("no/such/picture.png");
+    hidden->setPosition(600, 400);
+    scene->addChild(hidden);
+    ASSERT_TRUE(global().dialogMgr->CreatDialog(answerable()));  // dims what lies behind it
+    director().stepFrames(2);
+    EXPECT_TRUE(testing_support::showsMissingPicture(draw()));
+}
 
 TEST_F(SceneScreenshotTest, EntrySceneWithTheNewVersionDialog) {
     sceneMgr().enterGame();

@@ -22,13 +22,6 @@ using testing_support::ZipWriter;
 
 class ZipUtilsTest : public testing_support::PlatformTest {
 protected:
-    // Everything below the test folder, as relative paths.
-    std::set<std::string> allFiles() const {
-        std::set<std::string> found;
-        for (const auto& e : fs::recursive_directory_iterator(folder))
-            found.insert(fs::relative(e.path(), folder).string());
-        return found;
-    }
     std::string archive(const std::string& name = "a.zip") const { return path(name); }
     std::string target() const { return path("work/target"); }
 };

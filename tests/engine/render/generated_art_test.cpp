@@ -19,6 +19,7 @@
 #include "engine/render/texture.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "support/engine_fixture.h"
+#include "support/screenshot.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -205,8 +206,7 @@ TEST_F(GeneratedArtTest, AScreenshotOfTheFramesLooksLikeASlotMachine) {
     target.renderer().endFrame();
     engine::FrameImage image = target.renderer().readFrame();
 
-    fs::create_directories(fs::path(LUMATIDE_TEST_BINARY_DIR) / "screenshots");
-    EXPECT_TRUE(image.savePng(std::string(LUMATIDE_TEST_BINARY_DIR) + "/screenshots/generated_art.png"));
+    testing_support::writeScreenshot(image, "generated_art");
 
     // Many colours (symbols, shading, writing), and the middle of every cell is not background.
     std::set<uint32_t> colours;

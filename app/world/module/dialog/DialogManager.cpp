@@ -15,6 +15,7 @@
 #include "engine/render/color_layer.h"
 #include "engine/render/label.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_frame.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/layout_loader.h"
 #include "engine/ui/text.h"
@@ -104,6 +105,7 @@ engine::NodePtr DialogManager::CreatUpdateVersion(const DialogParams& params) {
     return buildDialog(kUpdateVersionLayout, params, "Button_play", "Button_go", [](engine::Node& layout) {
         auto hintNode = find(layout, "Node_hint");
         if (!hintNode) return;
+        engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kCommonSheet);  // once; kept loaded
         const bool android = engine::Device::instance().getPlatformName() == "android";
         auto store = engine::Sprite::createWithSpriteFrameName(android ? "common_update_to_google.png"
                                                                        : "common_update_to_app.png");

@@ -29,6 +29,7 @@ public:
     static constexpr std::uint8_t kDimAlpha = 205;
     static constexpr const char* kDialogLayout = "ui/common/netConnect.csb";
     static constexpr const char* kUpdateVersionLayout = "ui/Login/UpdateVersion.csb";
+    static constexpr const char* kCommonSheet = "ui/csdResources/common/common.plist";  // the store pictures
     static constexpr const char* kAlreadyLoggedLayout = "ui/common/AlreadyLogged.csb";
     static constexpr const char* kSpinnerSkeleton = "spine/loading.json";
     static constexpr const char* kSpinnerAtlas = "spine/loading.atlas";

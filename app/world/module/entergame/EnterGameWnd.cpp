@@ -9,7 +9,7 @@
 #include "engine/ui/layout_loader.h"
 
 void EnterGameWnd::init() {
-    engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kSheet, kSheetTexture);
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile(entry_art::kSheet, entry_art::kSheetTexture);
     initUI();
     runCircle();
 }

@@ -14,8 +14,6 @@ class SkeletonAnimation;
 class EnterGameWnd : public BaseWnd {
 public:
     static constexpr const char* kLayout = "ui/Login/enter_game.csb";
-    static constexpr const char* kSheet = "res/ani/loadingBar.plist";
-    static constexpr const char* kSheetTexture = "res/ani/loadingBar.png";
     static constexpr const char* kSkeleton = "spine/login.json";
     static constexpr const char* kAtlas = "spine/login.atlas";
 

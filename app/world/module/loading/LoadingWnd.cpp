@@ -16,6 +16,7 @@
 #include "engine/render/color_layer.h"
 #include "engine/render/nine_slice_sprite.h"
 #include "engine/render/sprite.h"
+#include "engine/render/sprite_frame.h"
 #include "engine/skeleton/skeleton_animation.h"
 #include "engine/ui/layout_loader.h"
 #include "engine/ui/widgets.h"
@@ -183,6 +184,7 @@ void LoadingWnd::initUI() {
     build(kMachine, {win.width / 2, win.height / 2});
     build(kText, {win.width / 2, win.height / 3 - 100});
 
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kCommonSheet);  // once; kept loaded
     auto barBg = engine::Sprite::createWithSpriteFrameName("common_probarbg.png");
     barBg->setPosition(win.width / 2, win.height / 3);
     addChild(barBg);
@@ -194,6 +196,7 @@ void LoadingWnd::initUI() {
 }
 
 void LoadingWnd::initWorldUI() {
+    engine::SpriteFrameCache::instance().addSpriteFramesWithFile(entry_art::kSheet, entry_art::kSheetTexture);
     auto layout = engine::ui::LayoutLoader::instance().load(kLobbyLayout);
     if (!layout) return;  // logged by the loader
     loginCsb = layout.root;

@@ -26,6 +26,7 @@ class LoadingWnd : public BaseWnd {
 public:
     static constexpr const char* kAnimationSheet = "res/ani/theme_load.plist";
     static constexpr const char* kAnimationTexture = "res/ani/theme_load.png";
+    static constexpr const char* kCommonSheet = "ui/csdResources/common/common.plist";  // the progress bar
     static constexpr const char* kLobbyLayout = "ui/Login/enter_game.csb";
     static constexpr const char* kLoginSkeleton = "spine/login.json";
     static constexpr const char* kLoginAtlas = "spine/login.atlas";

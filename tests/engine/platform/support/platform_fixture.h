@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,13 @@ protected:
         std::filesystem::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << content;
         return file.string();
+    }
+    // Everything below the test folder, as relative paths.
+    std::set<std::string> allFiles() const {
+        std::set<std::string> found;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+            found.insert(std::filesystem::relative(e.path(), folder).string());
+        return found;
     }
     static std::string slurp(const std::string& file) {
         std::ifstream in(file, std::ios::binary);

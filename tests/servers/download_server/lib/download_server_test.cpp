@@ -67,6 +67,24 @@ TEST_F(DownloadServerTest, ServesTheFilesBelowSlotsAndNothingElse) {
     EXPECT_EQ(server->served().size(), 8u);
 }
 
+// A second server on a busy port is refused, not given half the requests.
+TEST_F(DownloadServerTest, ASecondServerOnTheSamePortIsRefused) {
+    start();
+    ServerOptions same;
+    same.root = folder;
+    same.port = server->port();
+    DownloadServer second(same);
+    std::string error;
+    EXPECT_FALSE(second.start(&error));
+    EXPECT_NE(error.find(std::to_string(server->port())), std::string::npos) << error;
+    for (int i = 0; i < 8; ++i) {
+        auto res = client->Get("/slots/patches/2.info");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+    }
+    EXPECT_EQ(server->countOf("/slots/patches/2.info"), 8);
+}
+
 TEST_F(DownloadServerTest, AStatusFaultSpoilsItsCountOfAnswersThenTheFileComesBack) {
     ServerOptions options;
     options.faults.push_back(*parseFault("/slots/versions/*=500:2", nullptr));

@@ -120,6 +120,15 @@ TEST_F(AccountServiceTest, AnIdentityIsBoundToOneAccountAtATime) {
   EXPECT_EQ(service->account("dev-1")["gid"], "") << "a new game starts a new account";
 }
 
+TEST_F(AccountServiceTest, ASecondServiceOnTheSamePortIsRefused) {
+  game_server::AccountServiceOptions same;
+  same.port = service->port();
+  AccountService second(same);
+  std::string error;
+  EXPECT_FALSE(second.start(&error));
+  EXPECT_NE(error.find(std::to_string(service->port())), std::string::npos) << error;
+}
+
 TEST_F(AccountServiceTest, ServesTheServerListDocument) {
   auto result = client->Get("/serverlist");
   ASSERT_TRUE(result);
