@@ -47,7 +47,7 @@ void InertiaMoveUI::startGlide() {
     std::weak_ptr<int> alive = alive_;
     if (params_.OnBeganInertiaMove) params_.OnBeganInertiaMove();
     if (alive.expired()) return;
-    job_.start([this, alive](float dt) {
+    job_.start([this, alive](float dt, std::int64_t) {
         if (!alive.expired()) frame(dt);
     });
 }

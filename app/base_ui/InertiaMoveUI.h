@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "app/base_ui/KitFrameJob.h"
+#include "app/world/manager/RunJob.h"
 #include "engine/base/types.h"
 
 namespace base_ui {
@@ -46,7 +46,7 @@ public:
     engine::Vec2 mMomentum;
     double dampenTime = 0;
     float dampenDis = 0;
-    bool hasFrameJob() const { return job_.isRegistered(); }
+    bool hasFrameJob() const { return job_.started(); }
 
 private:
     void startGlide();
@@ -54,7 +54,7 @@ private:
     void stopGlide();
 
     InertiaMoveParams params_;
-    KitFrameJob job_;
+    RunJob job_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 

@@ -671,7 +671,7 @@ void ScrollView::startGlide() {
     dampenStartPos = content_->getPosition();
     dampenDis = length * momentumAmount;
     engine::NodeHandle weak = handle();
-    glideJob_.start([weak](float dt) {
+    glideJob_.start([weak](float dt, std::int64_t) {
         if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) self->glideFrame(dt);
     });
 }

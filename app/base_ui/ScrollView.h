@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/base_ui/KitDatum.h"
-#include "app/base_ui/KitFrameJob.h"
+#include "app/world/manager/RunJob.h"
 #include "app/base_ui/ScrollViewCell.h"
 #include "engine/core/node.h"
 
@@ -208,7 +208,7 @@ private:
     std::shared_ptr<engine::ClippingNode> clip_;
     engine::NodePtr content_;
     engine::Vec2 anchor_;
-    KitFrameJob glideJob_;
+    RunJob glideJob_;
 };
 
 }  // namespace base_ui

@@ -262,9 +262,10 @@ TEST_F(RequestProcessorTest, ARequestWithoutASessionIsAnsweredAfreshEachTime) {
   // open a session of its own and list what the first run bound.
   const std::string packet = requestPacket(kLogin);
   const auto first = send("/auth", packet, protocolHeaders(2, {}, ""));
+  const nlohmann::json firstAnswer = decodeReplyByHand(first.reply.body).at(0);
   const SessionKeys keys = [&] {
     SessionKeys found;
-    for (const auto& entry : decodeReplyByHand(first.reply.body).at(0)["accinfo"]) {
+    for (const auto& entry : firstAnswer["accinfo"]) {
       if (entry["key"] == 5003) found.id = entry["value"].get<std::string>();
       if (entry["key"] == 5004) found.key = entry["value"].get<std::string>();
     }
@@ -275,7 +276,7 @@ TEST_F(RequestProcessorTest, ARequestWithoutASessionIsAnsweredAfreshEachTime) {
   const auto next = send("/auth", packet, protocolHeaders(2, {}, ""));
   EXPECT_FALSE(next.record.replayed);
   const auto answer = decodeReplyByHand(next.reply.body).at(0);
-  EXPECT_NE(answer["accinfo"], decodeReplyByHand(first.reply.body).at(0)["accinfo"]);
+  EXPECT_NE(answer["accinfo"], firstAnswer["accinfo"]);
   EXPECT_EQ(answer["platinfos"].size(), 1u);
 }
 
