@@ -4,7 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/setup.sh
+# One compile job per core, but no more than about 2 GiB of free memory each: a sanitizer build of a
+# test program with its precompiled header needs over 1 GiB, and the kernel kills compilers beyond that.
 jobs=$(nproc)
+mem_jobs=$(( $(awk '/MemAvailable/ {print $2}' /proc/meminfo) / (2 * 1024 * 1024) ))
+[ "$mem_jobs" -lt 1 ] && mem_jobs=1
+[ "$mem_jobs" -lt "$jobs" ] && jobs=$mem_jobs
+echo "test: $jobs build jobs"
 
 run_build() {  # dir, extra cmake flags...
   local dir=$1; shift
