@@ -128,116 +128,81 @@ bool GameManager::place(KeptWnd<W>& kept, const std::shared_ptr<W>& wnd, int lay
     return true;
 }
 
-std::shared_ptr<BaseWnd> GameManager::openGameWnd() {
-    if (auto held = m_wnd.get()) return held;
-    auto& make = gameWindowFactories().gameWnd;
+template <class W, class Factory, class... Args>
+std::shared_ptr<W> GameManager::openKept(KeptWnd<W>& kept, const Factory& make, int layer, std::string_view name,
+                                         Args&&... args) {
+    if (auto held = kept.get()) return held;
     if (!make) {
-        logMissingWindow(WND_NAME::GAME_WND);
+        logMissingWindow(name);
         return nullptr;
     }
-    if (!place(m_wnd, make(), WND_LAYER, WND_NAME::GAME_WND)) return nullptr;
-    startJob();
-    return m_wnd.get();
+    return place(kept, make(std::forward<Args>(args)...), layer, name) ? kept.get() : nullptr;
+}
+
+std::shared_ptr<BaseWnd> GameManager::openGameWnd() {
+    auto wnd = openKept(m_wnd, gameWindowFactories().gameWnd, WND_LAYER, WND_NAME::GAME_WND);
+    if (wnd) startJob();
+    return wnd;
+}
+
+// The big-win and free-spin popups keep the result function of their first argument.
+template <class W, class Factory>
+std::shared_ptr<W> GameManager::openResultPopup(KeptWnd<W>& kept, const Factory& make, int layer,
+                                                std::string_view name, const WndArgs& args) {
+    const bool fresh = !kept.exists();
+    auto wnd = openKept(kept, make, layer, name, args.size() > 1 ? args[1] : std::any());
+    if (wnd && fresh)
+        if (auto* f = wndArg<WndResultFunc>(args, 0, name)) wnd->callback = *f;
+    return wnd;
 }
 
 std::shared_ptr<BaseWnd> GameManager::openBigWin(const WndArgs& args) {
-    if (auto held = m_bigwinwnd.get()) return held;
-    auto& make = gameWindowFactories().bigWin;
-    if (!make) {
-        logMissingWindow(WND_NAME::BIG_WIN_WND);
-        return nullptr;
-    }
-    auto wnd = make(args.size() > 1 ? args[1] : std::any());
-    if (!place(m_bigwinwnd, wnd, MSG_LAYER, WND_NAME::BIG_WIN_WND)) return nullptr;
-    if (auto* f = wndArg<WndResultFunc>(args, 0, WND_NAME::BIG_WIN_WND)) wnd->callback = *f;
-    startJob();
+    auto wnd = openResultPopup(m_bigwinwnd, gameWindowFactories().bigWin, MSG_LAYER, WND_NAME::BIG_WIN_WND, args);
+    if (wnd) startJob();
     return wnd;
 }
 
 std::shared_ptr<BaseWnd> GameManager::openFreeSpin(const WndArgs& args) {
-    if (auto held = m_freespinwnd.get()) return held;
-    auto& make = gameWindowFactories().freeSpin;
-    if (!make) {
-        logMissingWindow(WND_NAME::FREE_SPIN_WND);
-        return nullptr;
-    }
-    auto wnd = make(args.size() > 1 ? args[1] : std::any());
-    if (!place(m_freespinwnd, wnd, WND_LAYER, WND_NAME::FREE_SPIN_WND)) return nullptr;
-    if (auto* f = wndArg<WndResultFunc>(args, 0, WND_NAME::FREE_SPIN_WND)) wnd->callback = *f;
-    return wnd;
+    return openResultPopup(m_freespinwnd, gameWindowFactories().freeSpin, WND_LAYER, WND_NAME::FREE_SPIN_WND, args);
 }
 
 std::shared_ptr<BaseWnd> GameManager::openPaytable() {
-    if (auto held = m_paytablewnd.get()) return held;
-    auto& make = gameWindowFactories().paytable;
-    if (!make) {
-        logMissingWindow(WND_NAME::PAYTABLE_WND);
-        return nullptr;
-    }
-    return place(m_paytablewnd, make(), WND_LAYER, WND_NAME::PAYTABLE_WND) ? m_paytablewnd.get() : nullptr;
+    return openKept(m_paytablewnd, gameWindowFactories().paytable, WND_LAYER, WND_NAME::PAYTABLE_WND);
 }
 
 std::shared_ptr<BaseWnd> GameManager::openLevelUp(const WndArgs& args) {
-    if (auto held = m_levelupwnd.get()) return held;
-    auto& make = gameWindowFactories().levelUp;
-    if (!make) {
-        logMissingWindow(WND_NAME::LEVELUP_WND);
-        return nullptr;
-    }
+    const bool fresh = !m_levelupwnd.exists();
     const int* level = wndArg<int>(args, 1, WND_NAME::LEVELUP_WND);
     const int shown = level ? *level : global().role.lv;
-    if (!place(m_levelupwnd, make(shown), MSG_LAYER, WND_NAME::LEVELUP_WND)) return nullptr;
-    if (data) data->level = shown;
+    auto wnd = openKept(m_levelupwnd, gameWindowFactories().levelUp, MSG_LAYER, WND_NAME::LEVELUP_WND, shown);
+    if (!wnd) return nullptr;
+    if (fresh && data) data->level = shown;
     startJob();
-    return m_levelupwnd.get();
+    return wnd;
 }
 
 std::shared_ptr<BaseWnd> GameManager::openMiniGame(const WndArgs& args) {
-    if (auto held = m_minigamewnd.get()) return held;
-    if (!data || !data->tag) {
+    if (!m_minigamewnd.exists() && (!data || !data->tag)) {
         engine::logWarning("GameManager: no machine entered, no bonus game opens");
         return nullptr;
     }
-    auto& make = gameWindowFactories().miniGame;
-    if (!make) {
-        logMissingWindow(WND_NAME::MINIGAME_WND);
-        return nullptr;
-    }
     const std::string* gameinfo = wndArg<std::string>(args, 0, WND_NAME::MINIGAME_WND);
-    auto wnd = make(*data->tag, gameinfo ? *gameinfo : std::string());
-    return place(m_minigamewnd, wnd, WND_LAYER, WND_NAME::MINIGAME_WND) ? wnd : nullptr;
+    return openKept(m_minigamewnd, gameWindowFactories().miniGame, WND_LAYER, WND_NAME::MINIGAME_WND,
+                    data && data->tag ? *data->tag : 0, gameinfo ? *gameinfo : std::string());
 }
 
 std::shared_ptr<BaseWnd> GameManager::openMiniGameStart() {
-    if (auto held = m_minigamestartwnd.get()) return held;
-    auto& make = gameWindowFactories().miniGameStart;
-    if (!make) {
-        logMissingWindow(WND_NAME::MINIGAME_START_WND);
-        return nullptr;
-    }
-    return place(m_minigamestartwnd, make(), WND_LAYER, WND_NAME::MINIGAME_START_WND) ? m_minigamestartwnd.get()
-                                                                                        : nullptr;
+    return openKept(m_minigamestartwnd, gameWindowFactories().miniGameStart, WND_LAYER,
+                    WND_NAME::MINIGAME_START_WND);
 }
 
 std::shared_ptr<BaseWnd> GameManager::openMiniGameEnd(const WndArgs& args) {
-    if (auto held = m_minigameendwnd.get()) return held;
-    auto& make = gameWindowFactories().miniGameEnd;
-    if (!make) {
-        logMissingWindow(WND_NAME::MINIGAME_END_WND);
-        return nullptr;
-    }
-    auto wnd = make(args.empty() ? std::any() : args[0]);
-    return place(m_minigameendwnd, wnd, WND_LAYER, WND_NAME::MINIGAME_END_WND) ? m_minigameendwnd.get() : nullptr;
+    return openKept(m_minigameendwnd, gameWindowFactories().miniGameEnd, WND_LAYER, WND_NAME::MINIGAME_END_WND,
+                    args.empty() ? std::any() : args[0]);
 }
 
 std::shared_ptr<BaseWnd> GameManager::openGameLeave() {
-    if (auto held = m_gameleavewnd.get()) return held;
-    auto& make = gameWindowFactories().gameLeave;
-    if (!make) {
-        logMissingWindow(WND_NAME::GAMELEAVE_WND);
-        return nullptr;
-    }
-    return place(m_gameleavewnd, make(), MSG_LAYER, WND_NAME::GAMELEAVE_WND) ? m_gameleavewnd.get() : nullptr;
+    return openKept(m_gameleavewnd, gameWindowFactories().gameLeave, MSG_LAYER, WND_NAME::GAMELEAVE_WND);
 }
 
 void GameManager::startJob() {

@@ -82,6 +82,14 @@ private:
     // Keeps a new window in `kept` on `layer` of the current scene; false (logged) when there is none.
     template <class W>
     bool place(KeptWnd<W>& kept, const std::shared_ptr<W>& wnd, int layer, std::string_view name);
+    // The window held in `kept`, else one made by `make(args...)` and placed; none (logged) when this
+    // client has no factory for it.
+    template <class W, class Factory, class... Args>
+    std::shared_ptr<W> openKept(KeptWnd<W>& kept, const Factory& make, int layer, std::string_view name,
+                                Args&&... args);
+    template <class W, class Factory>
+    std::shared_ptr<W> openResultPopup(KeptWnd<W>& kept, const Factory& make, int layer, std::string_view name,
+                                       const WndArgs& args);
 
     std::shared_ptr<BaseWnd> openGameWnd();
     std::shared_ptr<BaseWnd> openBigWin(const WndArgs& args);
