@@ -1,7 +1,10 @@
 #pragma once
 // What the rest of the client calls on the lobby controller (Global::uicenterMgr) before the lobby
 // itself is part of the client. Every operation returns nothing, so a missing lobby has no fallback.
+#include <memory>
+
 #include "app/scenes/SceneParams.h"
+#include "app/world/module/main_ui/TopWndInterface.h"
 
 class UICenterManagerInterface {
 public:
@@ -12,4 +15,6 @@ public:
     virtual void initUI() = 0;
     // The lobby scene's exit: hides both bars, stops the lobby's jobs and forgets the screen.
     virtual void doClean() = 0;
+    // The top bar while it is open; none until the lobby builds one.
+    virtual std::shared_ptr<TopWndInterface> m_topwnd() const { return nullptr; }
 };
