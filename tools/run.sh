@@ -7,9 +7,10 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
-# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority.
+# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority; it plays
+# the machines of the client's tables and payline files.
 certs=build/game-server-certs
-build/servers/game_server/lumatide-game-server --cert-dir "$certs" --quiet &
+build/servers/game_server/lumatide-game-server --cert-dir "$certs" --data-dir assets/data --themes-dir assets/themes --quiet &
 servers=($!)
 if [ -x build/servers/download_server/lumatide-download-server ]; then
   # The stand-in download server's folder, made once: versions agreeing with the client's own package.

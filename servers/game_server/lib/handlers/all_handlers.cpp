@@ -5,6 +5,8 @@ namespace game_server {
 void registerAllHandlers(HandlerTable& table) {
   registerLoginHandlers(table);
   registerBindHandlers(table);
+  registerMachineHandlers(table);
+  registerBonusGameHandlers(table);
 }
 
 }  // namespace game_server

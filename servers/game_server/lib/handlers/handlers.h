@@ -10,6 +10,11 @@ void registerLoginHandlers(HandlerTable& table);
 // Social binding and the archive choice after a conflict, at the bind endpoint.
 void registerBindHandlers(HandlerTable& table);
 
+// Entering a machine and its spins.
+void registerMachineHandlers(HandlerTable& table);
+// The bonus game's query and choices.
+void registerBonusGameHandlers(HandlerTable& table);
+
 void registerAllHandlers(HandlerTable& table);
 
 }  // namespace game_server
