@@ -17,17 +17,6 @@ constexpr std::size_t kMaxTurns = 10;
 constexpr std::size_t kMaxCatches = 20;
 constexpr int kMaxCatchScore = 1000000;
 
-std::optional<long long> wholeNumber(const json& value) {
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float()) {
-    const double number = value.get<double>();
-    if (number >= -9e15 && number <= 9e15 && number == static_cast<double>(static_cast<long long>(number))) {
-      return static_cast<long long>(number);
-    }
-  }
-  return std::nullopt;
-}
-
 std::optional<long long> member(const json& record, const char* key) {
   return record.is_object() && record.contains(key) ? wholeNumber(record[key]) : std::nullopt;
 }

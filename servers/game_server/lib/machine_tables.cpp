@@ -27,15 +27,6 @@ json readTable(const std::filesystem::path& path, bool array, std::vector<std::s
   return value;
 }
 
-std::optional<long long> wholeNumber(const json& value) {
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float()) {
-    const double number = value.get<double>();
-    if (number == static_cast<double>(static_cast<long long>(number))) return static_cast<long long>(number);
-  }
-  return std::nullopt;
-}
-
 int intField(const json& record, const char* key, int otherwise = 0) {
   const auto found = record.is_object() && record.contains(key) ? wholeNumber(record[key]) : std::nullopt;
   return found ? static_cast<int>(*found) : otherwise;
@@ -85,6 +76,17 @@ std::vector<Payline> readPaylines(const std::filesystem::path& path, int cellCou
 }
 
 }  // namespace
+
+std::optional<long long> wholeNumber(const json& value) {
+  if (value.is_number_integer()) return value.get<long long>();
+  if (value.is_number_float()) {
+    const double number = value.get<double>();
+    if (number >= -9e15 && number <= 9e15 && number == static_cast<double>(static_cast<long long>(number))) {
+      return static_cast<long long>(number);
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<int> MachineTheme::plainPosition(int symbol) const {
   const auto end = symbols.end() - 3;

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 namespace game_server {
+
+// A JSON number that is whole (12 or 12.0), as the tables and the messages write them; absent
+// for anything else.
+std::optional<long long> wholeNumber(const nlohmann::json& value);
 
 struct Payline {
   std::string id;          // `line_id`, the `lineid` of a win on it

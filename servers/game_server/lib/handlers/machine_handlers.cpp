@@ -26,14 +26,7 @@ constexpr int kWinOutOfRange = 317;
 
 json failed(std::string_view name, int reason) { return makeMessage(name, {{"reasonid", reason}}); }
 
-std::optional<long long> whole(const json& message, const char* key) {
-  const auto value = message.value(key, json());
-  if (value.is_number_integer()) return value.get<long long>();
-  if (value.is_number_float() && value.get<double>() == static_cast<double>(static_cast<long long>(value.get<double>()))) {
-    return static_cast<long long>(value.get<double>());
-  }
-  return std::nullopt;
-}
+std::optional<long long> whole(const json& message, const char* key) { return wholeNumber(message.value(key, json())); }
 
 Archive* sessionArchive(HandlerContext& context) {
   return context.session ? context.accounts.findDeviceArchive(context.session->deviceId) : nullptr;
