@@ -36,6 +36,8 @@ struct HandlerContext {
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).
   GoldCause goldCause(std::string cause) const;
+  // The archive the session's device plays; null without a session or archive.
+  Archive* sessionArchive() const;
 };
 
 using Handler = std::function<std::vector<nlohmann::json>(HandlerContext&)>;

@@ -11,19 +11,15 @@ namespace {
 
 using nlohmann::json;
 
-// Reason ids of refusals, one per failed check.
-constexpr int kInputFormatError = 4;
-constexpr int kAccountError = 5;
+// Reason ids of refusals, one per failed check (besides the shared ones of handlers.h).
 constexpr int kNoPendingGame = 321;
 constexpr int kOperateNotJson = 322;
 constexpr int kNotTheExpectedChoice = 323;
 constexpr int kTotalOutOfRange = 324;
 
-json failed(std::string_view name, int reason) { return makeMessage(name, {{"reasonid", reason}}); }
-
 // The player's pending bonus game of that id, in whichever machine it was won.
 PendingBonus* pendingGame(HandlerContext& context, Archive** archive) {
-  *archive = context.session ? context.accounts.findDeviceArchive(context.session->deviceId) : nullptr;
+  *archive = context.sessionArchive();
   const auto gameid = context.message.value("gameid", json());
   if (!*archive || !gameid.is_number_integer()) return nullptr;
   for (auto& [themeid, play] : (*archive)->role.machines) {
@@ -36,9 +32,9 @@ std::vector<json> queryGame(HandlerContext& context) {
   static constexpr std::string_view kFailed = "query_mini_game_info_failed_s2c";
   Archive* archive = nullptr;
   const PendingBonus* game = pendingGame(context, &archive);
-  if (!archive) return {failed(kFailed, kAccountError)};
-  if (!context.message.value("gameid", json()).is_number_integer()) return {failed(kFailed, kInputFormatError)};
-  if (!game) return {failed(kFailed, kNoPendingGame)};
+  if (!archive) return {failedReply(kFailed, kReasonNoArchive)};
+  if (!context.message.value("gameid", json()).is_number_integer()) return {failedReply(kFailed, kReasonInputFormat)};
+  if (!game) return {failedReply(kFailed, kNoPendingGame)};
   return {makeMessage("query_mini_game_info_success_s2c", {{"gameinfo", game->gameinfo.dump()}})};
 }
 
@@ -46,22 +42,22 @@ std::vector<json> playGame(HandlerContext& context) {
   static constexpr std::string_view kFailed = "play_mini_game_failed_s2c";
   Archive* archive = nullptr;
   PendingBonus* game = pendingGame(context, &archive);
-  if (!archive) return {failed(kFailed, kAccountError)};
-  if (!context.message.value("gameid", json()).is_number_integer()) return {failed(kFailed, kInputFormatError)};
-  if (!game) return {failed(kFailed, kNoPendingGame)};
+  if (!archive) return {failedReply(kFailed, kReasonNoArchive)};
+  if (!context.message.value("gameid", json()).is_number_integer()) return {failedReply(kFailed, kReasonInputFormat)};
+  if (!game) return {failedReply(kFailed, kNoPendingGame)};
   const auto operateText = context.message.value("operate", json());
   const json operate = operateText.is_string() ? json::parse(operateText.get<std::string>(), nullptr, false) : json();
-  if (!operate.is_object()) return {failed(kFailed, kOperateNotJson)};
+  if (!operate.is_object()) return {failedReply(kFailed, kOperateNotJson)};
   json played = game->gameinfo;
   bool finished = false;
   if (const auto refusal = playBonusChoice(played, operate, &finished)) {
     std::cout << "lumatide-game-server: bonus game " << game->gameid << ": " << *refusal << std::endl;
-    return {failed(kFailed, kNotTheExpectedChoice)};
+    return {failedReply(kFailed, kNotTheExpectedChoice)};
   }
   if (finished) {
     const auto total = bonusTotal(played);
     if (!total || !context.accounts.changeGold(*archive, *total, context.goldCause("bonus-win"))) {
-      return {failed(kFailed, kTotalOutOfRange)};
+      return {failedReply(kFailed, kTotalOutOfRange)};
     }
     for (auto& [themeid, play] : archive->role.machines) {
       if (play.bonus && &*play.bonus == game) play.bonus.reset();

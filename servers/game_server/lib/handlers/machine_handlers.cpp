@@ -1,5 +1,7 @@
 // Entering a machine and spinning it (game endpoint). Every coin a spin moves goes through the
 // ledger under the spin's serial: the bet, the win and each level's reward, one entry each.
+#include <cstdint>
+
 #include "game_server/lib/handlers/handlers.h"
 #include "game_server/lib/machine_play.h"
 #include "game_server/lib/message_catalogue.h"
@@ -10,9 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-// Reason ids of refusals, one per failed check.
-constexpr int kInputFormatError = 4;
-constexpr int kAccountError = 5;
+// Reason ids of refusals, one per failed check (besides the shared ones of handlers.h).
 constexpr int kNoMachineTables = 301;
 constexpr int kUnknownMachine = 302;
 constexpr int kMachineNotPlayable = 303;
@@ -24,24 +24,22 @@ constexpr int kBetNotCovered = 315;
 constexpr int kNoFreeSpinRun = 316;
 constexpr int kWinOutOfRange = 317;
 
-json failed(std::string_view name, int reason) { return makeMessage(name, {{"reasonid", reason}}); }
-
-std::optional<long long> whole(const json& message, const char* key) { return wholeNumber(message.value(key, json())); }
-
-Archive* sessionArchive(HandlerContext& context) {
-  return context.session ? context.accounts.findDeviceArchive(context.session->deviceId) : nullptr;
+// A whole-number field within 32 bits, as the ids, lines, bets and flags of these messages are.
+std::optional<long long> whole(const json& message, const char* key) {
+  const auto value = wholeNumber(message.value(key, json()));
+  return value && *value >= INT32_MIN && *value <= INT32_MAX ? value : std::nullopt;
 }
 
 std::vector<json> enterTheme(HandlerContext& context) {
   static constexpr std::string_view kFailed = "user_enter_theme_failed_s2c";
-  Archive* archive = sessionArchive(context);
-  if (!archive) return {failed(kFailed, kAccountError)};
+  Archive* archive = context.sessionArchive();
+  if (!archive) return {failedReply(kFailed, kReasonNoArchive)};
   const auto themeid = whole(context.message, "themeid");
-  if (!themeid) return {failed(kFailed, kInputFormatError)};
-  if (!context.machines) return {failed(kFailed, kNoMachineTables)};
+  if (!themeid) return {failedReply(kFailed, kReasonInputFormat)};
+  if (!context.machines) return {failedReply(kFailed, kNoMachineTables)};
   const MachineTheme* theme = context.machines->tables().theme(static_cast<int>(*themeid));
-  if (!theme) return {failed(kFailed, kUnknownMachine)};
-  if (!mayPlay(archive->role, *theme)) return {failed(kFailed, kMachineNotPlayable)};
+  if (!theme) return {failedReply(kFailed, kUnknownMachine)};
+  if (!mayPlay(archive->role, *theme)) return {failedReply(kFailed, kMachineNotPlayable)};
   return {makeMessage("user_enter_theme_success_s2c", {{"themeinfo", themeInfoJson(archive->role.machines[theme->id])}})};
 }
 
@@ -82,41 +80,41 @@ json cellsJson(const std::vector<CellSymbol>& cells) {
 
 std::vector<json> spin(HandlerContext& context) {
   static constexpr std::string_view kFailed = "user_theme_spin_failed_s2c";
-  Archive* archive = sessionArchive(context);
-  if (!archive) return {failed(kFailed, kAccountError)};
+  Archive* archive = context.sessionArchive();
+  if (!archive) return {failedReply(kFailed, kReasonNoArchive)};
   const auto request = readSpin(context.message);
-  if (!request) return {failed(kFailed, kInputFormatError)};
-  if (!context.machines) return {failed(kFailed, kNoMachineTables)};
+  if (!request) return {failedReply(kFailed, kReasonInputFormat)};
+  if (!context.machines) return {failedReply(kFailed, kNoMachineTables)};
   MachineRoom& room = *context.machines;
   const MachineTables& tables = room.tables();
   const MachineTheme* theme = tables.theme(request->themeid);
-  if (!theme) return {failed(kFailed, kUnknownMachine)};
+  if (!theme) return {failedReply(kFailed, kUnknownMachine)};
   Role& role = archive->role;
-  if (!mayPlay(role, *theme)) return {failed(kFailed, kMachineNotPlayable)};
+  if (!mayPlay(role, *theme)) return {failedReply(kFailed, kMachineNotPlayable)};
   std::uint64_t total = 0;
   if (request->bet < 0 || request->lines < 0 ||
       __builtin_mul_overflow(static_cast<std::uint64_t>(request->bet), static_cast<std::uint64_t>(request->lines),
                              &total) ||
       total != request->gold) {
-    return {failed(kFailed, kGoldNotBetTimesLines)};
+    return {failedReply(kFailed, kGoldNotBetTimesLines)};
   }
   MachinePlay& play = role.machines[theme->id];
   // A free spin is paid at the run's bet and lines, whatever the request says of them.
   std::int64_t lineBet = request->bet;
   int lines = static_cast<int>(request->lines);
   if (request->free) {
-    if (!play.run.pending()) return {failed(kFailed, kNoFreeSpinRun)};
+    if (!play.run.pending()) return {failedReply(kFailed, kNoFreeSpinRun)};
     lineBet = play.run.bet;
     lines = play.run.lines;
   } else {
     if (request->lines < 1 || request->lines > static_cast<long long>(theme->paylines.size())) {
-      return {failed(kFailed, kLinesOutOfRange)};
+      return {failedReply(kFailed, kLinesOutOfRange)};
     }
     const auto position = tables.betPosition(request->bet);
-    if (!position) return {failed(kFailed, kBetNotOnLadder)};
-    if (*position > tables.maxBetPosition(role.lv)) return {failed(kFailed, kBetAboveLevel)};
+    if (!position) return {failedReply(kFailed, kBetNotOnLadder)};
+    if (*position > tables.maxBetPosition(role.lv)) return {failedReply(kFailed, kBetAboveLevel)};
     if (request->gold > role.gold() || request->gold > static_cast<std::uint64_t>(INT64_MAX)) {
-      return {failed(kFailed, kBetNotCovered)};
+      return {failedReply(kFailed, kBetNotCovered)};
     }
   }
 
@@ -125,13 +123,13 @@ std::vector<json> spin(HandlerContext& context) {
   const SpinResult result = evaluateSpin(*theme, tables, reels, lines, bonusAllowed);
   std::int64_t win = 0;
   if (lineBet < 0 || __builtin_mul_overflow(static_cast<std::int64_t>(result.linePays), lineBet, &win)) {
-    return {failed(kFailed, kWinOutOfRange)};
+    return {failedReply(kFailed, kWinOutOfRange)};
   }
 
   const std::uint64_t exp = request->free ? 0 : request->gold;
   if (!request->free && !context.accounts.changeGold(*archive, -static_cast<std::int64_t>(request->gold),
                                                      context.goldCause("spin-bet"))) {
-    return {failed(kFailed, kBetNotCovered)};
+    return {failedReply(kFailed, kBetNotCovered)};
   }
   if (!context.accounts.changeGold(*archive, win, context.goldCause("spin-win"))) {
     win = 0;  // past the 64-bit balance: nothing credited, and the reply says so
