@@ -31,9 +31,10 @@ up() {
 }
 field() { sed -n "s/.*\"$1\": *\"\{0,1\}\([^\",}]*\)\"\{0,1\}.*/\1/p" "$2"; }
 
-# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority.
+# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority; it plays
+# the machines of the client's tables and payline files.
 build/servers/game_server/lumatide-game-server --game-port 0 --auth-port 0 --cert-dir build/game-server-certs \
-  --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
+  --data-dir assets/data --themes-dir assets/themes --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
 servers+=($!)
 # The stand-in download server's folder, made once: versions agreeing with the client's own package.
 [ -f build/download-root/slots/versions/version_ctrl ] ||
