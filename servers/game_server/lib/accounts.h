@@ -34,6 +34,7 @@ struct Role {
   std::uint64_t exp = 0;
   long long collectTime = 0;
   std::vector<int> themeids{1001};
+  int creditedPurchases = 0;  // store purchases credited so far (the first gets the first-time bonus)
 
   std::uint64_t gold() const { return gold_; }
 

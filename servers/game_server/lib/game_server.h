@@ -14,6 +14,7 @@
 
 #include "game_server/lib/ledger.h"
 #include "game_server/lib/recorder.h"
+#include "game_server/lib/store_book.h"
 #include "game_server/lib/test_certificates.h"
 
 namespace game_server {
@@ -27,6 +28,7 @@ struct ServerOptions {
   std::filesystem::path certDir = "game-server-certs";
   std::vector<nlohmann::json> misbehaviours;  // standing from the start (the start-up mode)
   bool verbose = true;                        // one log line per request
+  StoreOptions store;                         // the purchase reports' key, catalogue and debug mode
 };
 
 class GameServer {

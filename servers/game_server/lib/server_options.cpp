@@ -50,6 +50,12 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
       options.portFile = value.get<std::string>();
     } else if (key == "verbose" && value.is_boolean()) {
       options.server.verbose = value.get<bool>();
+    } else if (key == "storePublicKey" && value.is_string()) {
+      options.server.store.publicKey = value.get<std::string>();
+    } else if (key == "storeDebug" && value.is_boolean()) {
+      options.server.store.debug = value.get<bool>();
+    } else if (key == "dataDir" && value.is_string()) {
+      options.server.store.dataDir = value.get<std::string>();
     } else if (key == "mode" && value.is_string()) {
       options.server.misbehaviours.push_back(standingMode(value.get<std::string>()));
     } else if (key == "misbehave" && value.is_array()) {
@@ -82,6 +88,9 @@ std::string usageText() {
          "  --account-port N    also serve the account service and /serverlist there (0 = free)\n"
          "  --account-sign-key K  the key account-service signatures are checked with\n"
          "  --tcp-port N        also serve the TCP game stream there (0 = free)\n"
+         "  --store-public-key K  the store's Base64 public key purchase reports are checked with\n"
+         "  --store-debug       accept the store's test product for any goods id\n"
+         "  --data-dir DIR      the store catalogue, level bets and tiers (default: the client's data/)\n"
          "  --quiet             no line per request\n";
 }
 
@@ -110,6 +119,10 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       options.server.verbose = false;
       continue;
     }
+    if (flag == "--store-debug") {
+      options.server.store.debug = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) {
       return fail(flag + " needs a value, or is unknown");
     }
@@ -125,6 +138,10 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       (flag == "--account-port" ? options.accountPort : options.tcpPort) = *port;
     } else if (flag == "--account-sign-key") {
       options.accountSignKey = value;
+    } else if (flag == "--store-public-key") {
+      options.server.store.publicKey = value;
+    } else if (flag == "--data-dir") {
+      options.server.store.dataDir = value;
     } else if (flag == "--game-port" || flag == "--auth-port" || flag == "--bind-port") {
       const auto port = portFromText(value);
       if (!port) {

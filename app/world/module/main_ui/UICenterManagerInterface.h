@@ -12,4 +12,6 @@ public:
     virtual void initUI() = 0;
     // The lobby scene's exit: hides both bars, stops the lobby's jobs and forgets the screen.
     virtual void doClean() = 0;
+    // Adds status points to the player record through the lobby data; the tier may rise by one.
+    virtual void modifyVip(int points) = 0;
 };

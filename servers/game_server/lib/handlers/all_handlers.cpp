@@ -2,9 +2,10 @@
 
 namespace game_server {
 
-void registerAllHandlers(HandlerTable& table) {
+void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerLoginHandlers(table);
   registerBindHandlers(table);
+  registerStoreHandlers(table, store);
 }
 
 }  // namespace game_server

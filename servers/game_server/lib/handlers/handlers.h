@@ -2,6 +2,7 @@
 // Every feature area's handler registration. A new area adds its file beside these and one line to
 // registerAllHandlers.
 #include "game_server/lib/handler_table.h"
+#include "game_server/lib/store_book.h"
 
 namespace game_server {
 
@@ -10,6 +11,9 @@ void registerLoginHandlers(HandlerTable& table);
 // Social binding and the archive choice after a conflict, at the bind endpoint.
 void registerBindHandlers(HandlerTable& table);
 
-void registerAllHandlers(HandlerTable& table);
+// Store purchase reports at the game endpoint, checked against the store's key and catalogue.
+void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
+
+void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
 }  // namespace game_server

@@ -32,9 +32,11 @@ public:
     };
 
     void StartHttpServer() override {}
-    void SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+    bool SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
                  const std::optional<EndpointRecord>& http_conf) override {
+        if (!queues) return false;
         sent.push_back({msg, isLock.value_or(true), http_conf});
+        return true;
     }
     void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override {
         handlers[name] = std::move(handler);
@@ -59,6 +61,7 @@ public:
     }
     const Sent& last() const { return sent.back(); }
 
+    bool queues = true;  // false: every message is dropped, as outside GAMING
     std::vector<Sent> sent;
     std::map<std::string, tolvan_pb::MsgHandler> handlers;
     int queueClears = 0;
@@ -68,6 +71,9 @@ public:
 class FakeCharge : public ChargeManagerInterface {
 public:
     void init() override { ++inits; }
+    void buy(int, std::function<void(bool)> callback) override {
+        if (callback) callback(false);
+    }
     int inits = 0;
 };
 
