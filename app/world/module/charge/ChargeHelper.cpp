@@ -1,5 +1,6 @@
 #include "app/world/module/charge/ChargeHelper.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/Global.h"
@@ -223,23 +224,26 @@ void ChargeHelper::startTimeout() {
     const int seconds = global().config.getInt("store_timeout_s", kDefaultTimeoutSeconds);
     const std::uint64_t purchase = m_purchase;
     std::weak_ptr<int> alive = lifeToken_;
-    callMgr(global().schedulerMgr, "schedulerMgr:register", [&](SchedulerManager& scheduler) {
-        m_timeoutJob = scheduler.register_(
-            [this, alive, purchase, seconds](float, std::int64_t) {
-                if (alive.expired()) return;
-                stopTimeout();
-                if (!m_lock || m_reported || m_purchase != purchase) return;
-                engine::logWarning("ChargeHelper: the store did not answer within " + std::to_string(seconds) +
-                                   " s; the purchase is given up, a later answer counts as a redelivery");
-                buy_finish(false);
-            },
-            seconds * 1000.0, true);
-    });
+    if (!global().schedulerMgr) {
+        logSkippedManagerCall("schedulerMgr:register");
+        return;
+    }
+    m_timeoutScheduler = global().schedulerMgr;
+    m_timeoutJob = global().schedulerMgr->register_(
+        [this, alive, purchase, seconds](float, std::int64_t) {
+            if (alive.expired()) return;
+            stopTimeout();
+            if (!m_lock || m_reported || m_purchase != purchase) return;
+            engine::logWarning("ChargeHelper: the store did not answer within " + std::to_string(seconds) +
+                               " s; the purchase is given up, a later answer counts as a redelivery");
+            buy_finish(false);
+        },
+        seconds * 1000.0, true);
 }
 
 void ChargeHelper::stopTimeout() {
     if (m_timeoutJob == 0) return;
-    if (Global::hasCurrent() && global().schedulerMgr) global().schedulerMgr->unregister(m_timeoutJob);
+    if (auto scheduler = m_timeoutScheduler.lock()) scheduler->unregister(m_timeoutJob);
     m_timeoutJob = 0;
 }
 

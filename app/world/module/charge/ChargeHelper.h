@@ -32,6 +32,8 @@
 
 #include "app/world/module/shop/ShopManager.h"
 
+class SchedulerManager;
+
 class ChargeHelper {
 public:
     using ResultFunc = std::function<void(bool)>;
@@ -94,4 +96,5 @@ private:
     std::uint64_t m_purchase = 0;  // numbers the purchases of this adapter
     bool m_reported = false;       // the purchase in flight has been reported
     int m_timeoutJob = 0;
+    std::weak_ptr<SchedulerManager> m_timeoutScheduler;  // the run's scheduler that holds the job
 };

@@ -3,8 +3,7 @@
 // ledger after a normal purchase, after the client ends at each point of the road, and after a
 // withheld answer.
 //
-// The client runs on the test clock. A step waits (ten real seconds at most) until no request is on
-// the wire, then lets one second pass and runs one frame.
+// The client runs on the test clock, stepped one network tick at a time (ServerSteps).
 #ifdef LUMATIDE_TEST_IN_PROCESS_GAME_SERVER
 
 #include <chrono>
@@ -30,6 +29,7 @@
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
 #include "support/app_fixture.h"
+#include "app/world/support/server_steps.h"
 #include "support/store_keys.h"
 
 namespace {
@@ -99,26 +99,9 @@ public:
         bridge::setStaticBridge(nullptr);
     }
 
-    HttpClient* transport() {
-        auto network = Global::hasCurrent() ? std::dynamic_pointer_cast<NetworkManager>(global().networkMgr) : nullptr;
-        return network ? network->httpClient() : nullptr;
-    }
-    void awaitAnswer() {
-        const auto cap = RealClock::now() + std::chrono::seconds(10);
-        while (HttpClient* client = transport()) {
-            if (!client->currentRequest() || client->replyWaiting()) return;
-            if (RealClock::now() > cap) {
-                FAIL() << "the server did not answer within ten seconds";
-                return;
-            }
-            director().mainLoop(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    HttpClient* transport() { return testing_support::ServerSteps::transport(); }
     void step() {
-        awaitAnswer();
-        clock.advanceMillis(1000);
-        director().mainLoop(1.0f);
+        if (!steps.step()) ADD_FAILURE() << "the server did not answer within ten seconds";
     }
     bool stepUntil(const std::function<bool()>& done, int limit = 15) {
         for (int i = 0; i < limit && !HasFatalFailure(); ++i) {
@@ -167,6 +150,7 @@ public:
     static inline std::unique_ptr<game_server::GameServer> server;
     static inline std::string startProblem;
     static inline int testsRun = 0;
+    testing_support::ServerSteps steps{clock};
     std::string device;
     std::optional<bool> result;
 };
