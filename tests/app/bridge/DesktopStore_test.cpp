@@ -44,10 +44,10 @@ protected:
     }
     // Buys `sku` and gives the answers that come within `frames` frames.
     std::vector<std::string> buy(const std::string& sku, int frames = 2) {
-        std::vector<std::string> answers;
-        last = GoogleServiceHelper::buy(sku, [&answers](const std::string& a) { answers.push_back(a); }, "payload-7");
+        auto answers = std::make_shared<std::vector<std::string>>();  // a late answer may come after we return
+        last = GoogleServiceHelper::buy(sku, [answers](const std::string& a) { answers->push_back(a); }, "payload-7");
         for (int i = 0; i < frames; ++i) frame();
-        return answers;
+        return *answers;
     }
 
     std::shared_ptr<testing_support::RecordingBridge> recording = std::make_shared<testing_support::RecordingBridge>();
