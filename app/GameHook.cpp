@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
+#include "app/world/module/charge/ChargeManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
 #include "app/world/module/entergame/EnterGameManager.h"
@@ -22,6 +23,7 @@
 #include "app/world/module/loading/PreLoadManager.h"
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
+#include "app/world/module/shop/ShopManager.h"
 #include "app/world/module/login/LoginManager.h"
 #include "engine/base/log.h"
 
@@ -71,10 +73,10 @@ constexpr Slot kCreationOrder[] = {
     {"serverListMgr", [](Global& g) { g.serverListMgr = std::make_shared<ServerListManager>(); }},
     {"loadingMgr", [](Global& g) { g.loadingMgr = std::make_shared<LoadingManager>(); }},
     {"dialogMgr", [](Global& g) { g.dialogMgr = std::make_shared<DialogManager>(); }},
-    {"shopMgr", nullptr},
+    {"shopMgr", [](Global& g) { g.shopMgr = std::make_shared<ShopManager>(); }},
     {"activityMgr", nullptr},
     {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
-    {"chargeMgr", nullptr},
+    {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
     {"cardMgr", nullptr},
     {"friendMgr", nullptr},
     {"notifyMgr", nullptr},

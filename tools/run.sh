@@ -31,10 +31,16 @@ up() {
 }
 field() { sed -n "s/.*\"$1\": *\"\{0,1\}\([^\",}]*\)\"\{0,1\}.*/\1/p" "$2"; }
 
+# The store's test key pair for the desktop store stand-in, made once in the build folder.
+store_key=build/store-test-key.pem
+[ -f "$store_key" ] || openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out "$store_key" 2>/dev/null
+store_public=$(openssl pkey -in "$store_key" -pubout -outform DER | base64 -w0)
+
 # The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority; it plays
 # the machines of the client's tables and payline files.
 build/servers/game_server/lumatide-game-server --game-port 0 --auth-port 0 --cert-dir build/game-server-certs \
-  --data-dir assets/data --themes-dir assets/themes --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
+  --data-dir assets/data --themes-dir assets/themes --store-public-key "$store_public" \
+  --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
 servers+=($!)
 # The stand-in download server's folder, made once: versions agreeing with the client's own package.
 [ -f build/download-root/slots/versions/version_ctrl ] ||
@@ -63,4 +69,6 @@ build/app/lumatide \
   --config-set "config_common.CONFIG_THEME_VERSION_URL=$slots/themes/" \
   --config-set "config_common.CONFIG_PHOTO_URL=$slots/photo_cache/" \
   --config-set "deployment.desktop_face_pic=$slots/photo_cache/user10001.png" \
+  --config-set deployment.desktop_store=true --config-set "deployment.desktop_store_key_file=$PWD/$store_key" \
+  --config-set "deployment.store_public_key=$store_public" \
   "$@"

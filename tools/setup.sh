@@ -12,7 +12,7 @@ packages=(
   # engine layer: window, drawing, text, sound
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev libsndfile1-dev
   # data formats, network, archives, digests
-  nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev libcurl4-openssl-dev
+  nlohmann-json3-dev libpugixml-dev zlib1g-dev libssl-dev openssl libcurl4-openssl-dev
   libcpp-httplib-dev libmsgpack-cxx-dev libzip-dev libprotobuf-dev libprotoc-dev protobuf-compiler
   # fonts the font table maps to
   fonts-dejavu-core fonts-noto-core fonts-noto-color-emoji fonts-wqy-microhei fonts-liberation2

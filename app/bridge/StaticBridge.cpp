@@ -31,6 +31,8 @@ std::shared_ptr<StaticBridge>& installed() {
 
 StaticBridge& staticBridge() { return *installed(); }
 
+std::shared_ptr<StaticBridge> installedStaticBridge() { return installed(); }
+
 std::shared_ptr<StaticBridge> setStaticBridge(std::shared_ptr<StaticBridge> bridge) {
     auto previous = std::move(installed());
     installed() = bridge ? std::move(bridge) : std::make_shared<NoNativeBridge>();

@@ -45,6 +45,8 @@ public:
 
 // The bridge in use; never null (the desktop's refuses every call).
 StaticBridge& staticBridge();
+// The bridge in use, shared; never null.
+std::shared_ptr<StaticBridge> installedStaticBridge();
 // Installs a bridge (null puts the refusing one back) and gives the previous one.
 std::shared_ptr<StaticBridge> setStaticBridge(std::shared_ptr<StaticBridge> bridge);
 

@@ -55,14 +55,16 @@ void NetworkManager::StopTimer() {
     m_httpHandler.stop();
 }
 
-void NetworkManager::SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+bool NetworkManager::SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
                              const std::optional<EndpointRecord>& http_conf) {
-    if (!Global::hasCurrent() || global().gameState != GLOBAL_GAME_STATE::GAMING || !m_http_client) return;
+    if (!Global::hasCurrent() || global().gameState != GLOBAL_GAME_STATE::GAMING || !m_http_client) return false;
     const bool lock = isLock.value_or(true);
     const int sn = m_http_client->genSn();
     if (!table_util::ExistsValue(m_recordList, [sn](const WaitMsg& r) { return r.p_sn == sn; }))
         m_recordList.push_back({sn, lock});
-    if (!m_http_client->SendMsg(sn, msg, lock, http_conf)) removeRecords(sn);
+    if (m_http_client->SendMsg(sn, msg, lock, http_conf)) return true;
+    removeRecords(sn);
+    return false;
 }
 
 void NetworkManager::AddHandler(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc) {

@@ -36,7 +36,7 @@ public:
     // Registers the 5000 ms connection check and the 1000 ms tick, each unless registered.
     void StartTimer();
     void StopTimer();
-    void SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+    bool SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
                  const std::optional<EndpointRecord>& http_conf) override;
     void AddHandler(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc) override;
     void removeAllMsgQueue() override;

@@ -14,8 +14,9 @@ public:
     // Creates the HTTP client and registers the network manager's jobs.
     virtual void StartHttpServer() = 0;
     // Sends a message record (msgid, msgname and its fields) to the endpoint; an absent lock flag
-    // means true. Dropped unless the game state is GAMING and the client exists.
-    virtual void SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+    // means true. Dropped unless the game state is GAMING and the client exists. True when the request
+    // was queued; false when it was dropped or could not be framed.
+    virtual bool SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
                          const std::optional<EndpointRecord>& http_conf) = 0;
     // Stores the handler of a reply message name; a later one replaces it.
     virtual void AddHandler(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc) = 0;

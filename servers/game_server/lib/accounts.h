@@ -59,6 +59,7 @@ struct Role {
   long long collectTime = 0;
   std::vector<int> themeids{1001};
   std::map<int, MachinePlay> machines;  // by machine id
+  int creditedPurchases = 0;  // store purchases credited so far (the first gets the first-time bonus)
 
   std::uint64_t gold() const { return gold_; }
 

@@ -48,7 +48,7 @@ struct GameServer::Impl {
     std::unique_ptr<RawCaptureProxy> proxy;
   };
 
-  explicit Impl(ServerOptions given) : options(std::move(given)) { registerAllHandlers(state.handlers); }
+  explicit Impl(ServerOptions given) : options(std::move(given)) { registerAllHandlers(state.handlers, options.store); }
 
   ServerOptions options;
   CertificateFiles certificates;

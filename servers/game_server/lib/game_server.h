@@ -14,6 +14,7 @@
 
 #include "game_server/lib/ledger.h"
 #include "game_server/lib/recorder.h"
+#include "game_server/lib/store_book.h"
 #include "game_server/lib/test_certificates.h"
 
 namespace game_server {
@@ -32,6 +33,7 @@ struct ServerOptions {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::filesystem::path> themesDir;
   std::optional<std::uint64_t> seed;  // of the random reels; absent: a fresh one, logged
+  StoreOptions store;                         // the purchase reports' key, catalogue and debug mode
 };
 
 class GameServer {

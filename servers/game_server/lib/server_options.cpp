@@ -52,8 +52,13 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
       options.server.verbose = value.get<bool>();
     } else if ((key == "dataDir" || key == "themesDir") && value.is_string()) {
       (key == "dataDir" ? options.server.dataDir : options.server.themesDir) = value.get<std::string>();
+      if (key == "dataDir") options.server.store.dataDir = value.get<std::string>();
     } else if (key == "seed" && value.is_number_unsigned()) {
       options.server.seed = value.get<std::uint64_t>();
+    } else if (key == "storePublicKey" && value.is_string()) {
+      options.server.store.publicKey = value.get<std::string>();
+    } else if (key == "storeDebug" && value.is_boolean()) {
+      options.server.store.debug = value.get<bool>();
     } else if (key == "mode" && value.is_string()) {
       options.server.misbehaviours.push_back(standingMode(value.get<std::string>()));
     } else if (key == "misbehave" && value.is_array()) {
@@ -73,14 +78,15 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
 std::string usageText() {
   return "usage: lumatide-game-server [options]\n"
          "  --config FILE       JSON settings: gamePort, authPort, bindPort, certDir, portFile, verbose,\n"
-         "                      dataDir, themesDir, seed,\n"
+         "                      dataDir, themesDir, seed, storePublicKey, storeDebug,\n"
          "                      mode (a kind), misbehave (a list of rules); flags win over it\n"
          "  --game-port N       plain port of /game and the control channel (default 18081; 0 = free)\n"
          "  --auth-port N       TLS port of /auth (default 18443; 0 = free)\n"
          "  --bind-port N       TLS port of /bind (default: the auth port's listener)\n"
          "  --cert-dir DIR      where the test authority and server certificate live (default\n"
          "                      game-server-certs); made there when missing or expired\n"
-         "  --data-dir DIR      the client's tables (game_theme.json, game_bet.json, ...): play machines\n"
+         "  --data-dir DIR      the client's tables (game_theme.json, game_bet.json, ...): play machines;\n"
+         "                      the store catalogue, level bets and tiers (default: the client's data/)\n"
          "  --themes-dir DIR    the machine packages, each <id>/res/data/game_theme_line.json\n"
          "                      (default: the data folder)\n"
          "  --seed N            the seed of the random reels (default: a fresh one, logged)\n"
@@ -91,6 +97,8 @@ std::string usageText() {
          "  --account-port N    also serve the account service and /serverlist there (0 = free)\n"
          "  --account-sign-key K  the key account-service signatures are checked with\n"
          "  --tcp-port N        also serve the TCP game stream there (0 = free)\n"
+         "  --store-public-key K  the store's Base64 public key purchase reports are checked with\n"
+         "  --store-debug       accept the store's test product for any goods id\n"
          "  --quiet             no line per request\n";
 }
 
@@ -119,6 +127,10 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       options.server.verbose = false;
       continue;
     }
+    if (flag == "--store-debug") {
+      options.server.store.debug = true;
+      continue;
+    }
     if (i + 1 >= arguments.size()) {
       return fail(flag + " needs a value, or is unknown");
     }
@@ -134,6 +146,8 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       (flag == "--account-port" ? options.accountPort : options.tcpPort) = *port;
     } else if (flag == "--account-sign-key") {
       options.accountSignKey = value;
+    } else if (flag == "--store-public-key") {
+      options.server.store.publicKey = value;
     } else if (flag == "--game-port" || flag == "--auth-port" || flag == "--bind-port") {
       const auto port = portFromText(value);
       if (!port) {
@@ -143,6 +157,7 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
                                                                                : options.server.bindPort.emplace()) = *port;
     } else if (flag == "--data-dir" || flag == "--themes-dir") {
       (flag == "--data-dir" ? options.server.dataDir : options.server.themesDir) = value;
+      if (flag == "--data-dir") options.server.store.dataDir = value;
     } else if (flag == "--seed") {
       std::uint64_t seed = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);

@@ -41,11 +41,11 @@ TEST_F(NetworkManagerTest, MessagesAreDroppedBeforeTheClientExistsAndOutsideTheG
         http = made.get();
         return made;
     });
-    manager->SendMsg(message(61, "query_lottery_info_c2s"), true, kGame);
+    EXPECT_FALSE(manager->SendMsg(message(61, "query_lottery_info_c2s"), true, kGame));
     EXPECT_TRUE(manager->recordList().empty());
     manager->StartHttpServer();
     global().gameState = GLOBAL_GAME_STATE::UPDATE;
-    send(61);
+    EXPECT_FALSE(manager->SendMsg(message(61, "query_lottery_info_c2s"), true, kGame));
     EXPECT_TRUE(http->sent.empty());
     EXPECT_TRUE(manager->recordList().empty());
     EXPECT_EQ(manager->httpClient()->lastSn(), 1) << "no serial is drawn for a dropped message";
@@ -110,11 +110,12 @@ TEST_F(NetworkManagerTest, AMessageThatCannotBeFramedIsNotQueued) {
     std::string noise;
     for (int i = 0; i < 200000; ++i) noise += static_cast<char>('a' + random() % 26);
     huge["blob"] = noise;  // does not fit a 16-bit length even deflated
-    manager->SendMsg(huge, true, kGame);
+    EXPECT_FALSE(manager->SendMsg(huge, true, kGame));
     EXPECT_TRUE(http->sent.empty());
     EXPECT_TRUE(manager->httpClient()->queue().empty());
     EXPECT_TRUE(manager->recordList().empty());
     EXPECT_TRUE(logged("could not be framed"));
+    EXPECT_TRUE(manager->SendMsg(message(61, "query_lottery_info_c2s"), true, kGame)) << "a framed one is queued";
 }
 
 TEST_F(NetworkManagerTest, TheExitMessageStopsEverySendButQueuedJobsStillGoOut) {

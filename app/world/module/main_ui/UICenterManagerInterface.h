@@ -17,4 +17,6 @@ public:
     virtual void doClean() = 0;
     // The top bar while it is open; none until the lobby builds one.
     virtual std::shared_ptr<TopWndInterface> m_topwnd() const { return nullptr; }
+    // Adds status points to the player record through the lobby data; the tier may rise by one.
+    virtual void modifyVip(int points) = 0;
 };

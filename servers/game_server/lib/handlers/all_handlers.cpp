@@ -6,11 +6,12 @@ namespace game_server {
 
 nlohmann::json failedReply(std::string_view name, int reason) { return makeMessage(name, {{"reasonid", reason}}); }
 
-void registerAllHandlers(HandlerTable& table) {
+void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerLoginHandlers(table);
   registerBindHandlers(table);
   registerMachineHandlers(table);
   registerBonusGameHandlers(table);
+  registerStoreHandlers(table, store);
 }
 
 }  // namespace game_server

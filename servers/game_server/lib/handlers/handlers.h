@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "game_server/lib/handler_table.h"
+#include "game_server/lib/store_book.h"
 
 namespace game_server {
 
@@ -23,7 +24,9 @@ void registerBindHandlers(HandlerTable& table);
 void registerMachineHandlers(HandlerTable& table);
 // The bonus game's query and choices.
 void registerBonusGameHandlers(HandlerTable& table);
+// Store purchase reports at the game endpoint, checked against the store's key and catalogue.
+void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
 
-void registerAllHandlers(HandlerTable& table);
+void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
 }  // namespace game_server

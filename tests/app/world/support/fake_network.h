@@ -21,9 +21,11 @@ public:
     };
 
     void StartHttpServer() override {}
-    void SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
+    bool SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
                  const std::optional<EndpointRecord>& http_conf) override {
+        if (!queues) return false;
         sent.push_back({msg, isLock.value_or(true), http_conf});
+        return true;
     }
     void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override {
         handlers[name] = std::move(handler);
@@ -48,6 +50,7 @@ public:
     }
     const Sent& last() const { return sent.back(); }
 
+    bool queues = true;  // false: every message is dropped, as outside GAMING
     std::vector<Sent> sent;
     std::map<std::string, tolvan_pb::MsgHandler> handlers;
     int queueClears = 0;

@@ -115,7 +115,12 @@ public:
     }
     void initUI() override { log_.calls.push_back("uicenterMgr:initUI"); }
     void doClean() override { log_.calls.push_back("uicenterMgr:doClean"); }
+    void modifyVip(int points) override {
+        vipPoints.push_back(points);
+        log_.calls.push_back("uicenterMgr:modifyVip");
+    }
     SceneData data;
+    std::vector<int> vipPoints;
 
 private:
     SceneCalls& log_;

@@ -34,10 +34,10 @@
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
 #include "support/app_fixture.h"
+#include "app/world/support/server_steps.h"
 
 namespace {
 
-using RealClock = std::chrono::steady_clock;
 
 class SignInRoadTest : public testing_support::AppTest {
 protected:
@@ -95,28 +95,10 @@ protected:
         run = global().runNumber();
     }
 
-    HttpClient* transport() {
-        auto network = Global::hasCurrent() ? std::dynamic_pointer_cast<NetworkManager>(global().networkMgr) : nullptr;
-        return network ? network->httpClient() : nullptr;
-    }
-    // Runs frames without letting time pass until the request on the wire has been answered.
-    void awaitAnswer() {
-        const auto cap = RealClock::now() + std::chrono::seconds(10);
-        while (HttpClient* client = transport()) {
-            if (!client->currentRequest() || client->replyWaiting()) return;
-            if (RealClock::now() > cap) {
-                FAIL() << "the server did not answer within ten seconds";
-                return;
-            }
-            director().mainLoop(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    // Once nothing waits for an answer, one second passes and a frame runs (a network tick).
+    HttpClient* transport() { return testing_support::ServerSteps::transport(); }
+    // One network tick once nothing waits for an answer.
     void step() {
-        awaitAnswer();
-        clock.advanceMillis(1000);
-        director().mainLoop(1.0f);
+        if (!steps.step()) ADD_FAILURE() << "the server did not answer within ten seconds";
         if (Global::hasCurrent()) run = global().runNumber();
     }
     // Steps until `done` holds; false after `limit` steps.
@@ -153,6 +135,7 @@ protected:
     static inline std::unique_ptr<game_server::GameServer> server;
     static inline std::string startProblem;
     static inline int testsRun = 0;
+    testing_support::ServerSteps steps{clock};
     std::uint64_t run = 0;
     std::string socialId, socialToken;
 };

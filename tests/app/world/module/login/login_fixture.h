@@ -29,6 +29,9 @@ using testing_support::FakeNetwork;
 class FakeCharge : public ChargeManagerInterface {
 public:
     void init() override { ++inits; }
+    void buy(int, std::function<void(bool)> callback) override {
+        if (callback) callback(false);
+    }
     int inits = 0;
 };
 
