@@ -108,7 +108,8 @@ void EventDispatcher::removeAllListeners() {
 
 void EventDispatcher::removeFixedPriorityListeners() {
     for (auto& e : touch_)
-        if (!e.node) e.alive = false;
+        if (!e.node) kill(e);
+    orderChanged();
     compact();
 }
 
