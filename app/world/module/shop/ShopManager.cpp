@@ -62,7 +62,7 @@ bool ShopManager::send_play_store_buy_c2s(int goodsid, const std::string& purcha
     nlohmann::json msg = {{"goodsid", goodsid}, {"purchaseData", purchaseData}};
     if (signature) msg["signature"] = *signature;
     Report report{orderIdOf(purchaseData), productIdOf(purchaseData), std::move(verdict)};
-    if (!m_packet->send_play_store_buy_c2s(std::move(msg), true, NetworkDefine.PATH_GAME)) {
+    if (!m_packet->send_play_store_buy_c2s(std::move(msg), true, global().NetworkDefine.PATH_GAME)) {
         engine::logWarning("shop: the report of order " + report.orderId + " was not queued");
         return false;
     }
