@@ -19,19 +19,9 @@ std::filesystem::path benchFolder() {
     return folder;
 }
 
-// A store about the size the client keeps (a few dozen keys), then one save with its flush.
-void BM_SaveAndFlush(benchmark::State& state) {
-    auto folder = benchFolder();
-    engine::UserDefault store((folder / "UserDefault.json").string());
-    for (int i = 0; i < state.range(0); ++i) store.setStringForKey("key" + std::to_string(i), "value", false);
-    store.flush();
-    int seconds = 1800;
-    for (auto _ : state) store.setIntegerForKey("SHOP_SALE", --seconds);
-    std::filesystem::remove_all(folder);
-}
-BENCHMARK(BM_SaveAndFlush)->Arg(40)->Arg(400)->Unit(benchmark::kMicrosecond);
-
-void BM_SaveFlushAndWaitForTheDisk(benchmark::State& state) {
+// A store about the size the client keeps (a few dozen keys), then one save with its flush, and with
+// `waitForTheDisk` the wait for its sync as well.
+void saveCountdown(benchmark::State& state, bool waitForTheDisk) {
     auto folder = benchFolder();
     engine::UserDefault store((folder / "UserDefault.json").string());
     for (int i = 0; i < state.range(0); ++i) store.setStringForKey("key" + std::to_string(i), "value", false);
@@ -39,10 +29,16 @@ void BM_SaveFlushAndWaitForTheDisk(benchmark::State& state) {
     int seconds = 1800;
     for (auto _ : state) {
         store.setIntegerForKey("SHOP_SALE", --seconds);
-        engine::DiskSync::instance().waitAll();
+        if (waitForTheDisk) engine::DiskSync::instance().waitAll();
     }
+    engine::DiskSync::instance().waitAll();
     std::filesystem::remove_all(folder);
 }
+
+void BM_SaveAndFlush(benchmark::State& state) { saveCountdown(state, false); }
+BENCHMARK(BM_SaveAndFlush)->Arg(40)->Arg(400)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveFlushAndWaitForTheDisk(benchmark::State& state) { saveCountdown(state, true); }
 BENCHMARK(BM_SaveFlushAndWaitForTheDisk)->Arg(40)->Unit(benchmark::kMicrosecond);
 
 void BM_Read(benchmark::State& state) {

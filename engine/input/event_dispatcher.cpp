@@ -108,7 +108,9 @@ void EventDispatcher::removeAllListeners() {
 
 void EventDispatcher::removeFixedPriorityListeners() {
     for (auto& e : touch_)
-        if (!e.node) e.alive = false;
+        if (!e.node) kill(e);
+    // The cached order holds the listeners too: an old run's would go on getting touches.
+    orderChanged();
     compact();
 }
 
