@@ -169,6 +169,8 @@ void restart() {
         return;
     }
     state.restartPending = true;
+    // Saves the old run held back are the next run's to read.
+    userdata_util::flush();
     auto& director = engine::Director::instance();
     director.eventDispatcher().setInputBlocked(true);
     director.purgeCachedData();
@@ -188,6 +190,7 @@ void doClean() {
 }
 
 void exit(bool) {
+    userdata_util::flush_and_wait();
     engine::Director::instance().end();
     if (!isPlatform("android")) process().exitRequested = true;
 }

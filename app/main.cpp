@@ -7,6 +7,7 @@
 #include "app/AppConfig.h"
 #include "app/GameStart.h"
 #include "app/bridge/MorvelUtils.h"
+#include "app/utils/userdata_util.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/file_utils.h"
@@ -27,10 +28,13 @@ int main(int argc, char** argv) {
     GameStart::setPermissionRequest([](GameStart::PermissionAnswer answer) {
         return bridge::android_bridge::MorvelUtils::request_all_permission(std::move(answer));
     });
-    return engine::AppLoop::run(*options, [&config] {
+    const int code = engine::AppLoop::run(*options, [&config] {
         GameStart::launch(std::move(config));
         // Until the client shows a scene of its own, the frame loop draws an empty one.
         auto& director = engine::Director::instance();
         if (!director.currentScene()) director.runWithScene(engine::Node::create<engine::Scene>());
     });
+    // However the loop ended (the window closed, the frames ran out), no setting is left behind.
+    userdata_util::flush_and_wait();
+    return code;
 }

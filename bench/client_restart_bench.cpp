@@ -1,10 +1,13 @@
-// One frame of the running client with a lobby-sized tree (2,000 nodes, 500 actions, a tap) in its
-// current scene, measured after the first start and after 100 soft restarts. Goal: the two within 5 %
-// of each other, so a restart leaves nothing behind that later frames pay for.
+// The running client after many soft restarts. Goals: one frame of a lobby-sized tree (2,000 nodes,
+// 500 actions, a tap) after 100 restarts within 5 % of the frame after the first start, so a restart
+// leaves nothing behind that later frames pay for; and resident memory after 1,000 restarts, drawn
+// into a real offscreen target, within 10 MiB of that after the first, whether the restarts come
+// four or fifteen frames apart.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "engine/core/director.h"
 #include "engine/platform/file_utils.h"
 #include "engine/render/renderer.h"
+#include "engine/render/sdl_renderer.h"
 
 using namespace engine;
 
@@ -76,11 +80,21 @@ void buildLobbyTree(Node& scene) {
     for (size_t i = 0; i * 4 < nodes.size(); ++i) nodes[i * 4]->runAction(std::make_shared<Sway>());
 }
 
+// The process's resident memory in MiB, from the kernel's own count.
+double residentMiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
 // The client started as the desktop build starts it, then restarted softly `restarts` times, each time
-// until the new run's entry scene shows; its frames run on a test clock. Quiet: the log is dropped.
+// `framesApart` frames after the last; its frames run on a test clock. Quiet: the log is dropped.
 class Client {
 public:
-    explicit Client(int restarts) : writable_("/tmp/lumatide-restart-bench-" + std::to_string(::getpid())) {
+    explicit Client(int restarts, int framesApart = 4)
+        : writable_("/tmp/lumatide-restart-bench-" + std::to_string(::getpid())) {
         previousSink_ = setLogSink([](LogLevel, std::string_view) {});
         auto& director = Director::instance();
         director.reset();
@@ -95,9 +109,12 @@ public:
         GameStart::resetForTest();
         GameStart::launch(std::move(config));
         director.stepFrames(3);
-        for (int i = 0; i < restarts; ++i) {
+        restart(restarts, framesApart);
+    }
+    void restart(int times, int framesApart) {
+        for (int i = 0; i < times; ++i) {
             GameStart::restart();
-            director.stepFrames(4);
+            Director::instance().stepFrames(framesApart);
         }
     }
     ~Client() {
@@ -134,6 +151,27 @@ void BM_ClientFrameAfterRestarts(benchmark::State& state) {
     state.counters["search paths"] = static_cast<double>(FileUtils::instance().getSearchPaths().size());
 }
 BENCHMARK(BM_ClientFrameAfterRestarts)->Arg(0)->Arg(100)->Unit(benchmark::kMicrosecond);
+
+// Argument: the frames between two restarts (4: a restart loop; 15: a quarter of a second). Every frame is
+// drawn into a 1024 by 768 offscreen target, so the renderer's own copies of the pictures count.
+void BM_ResidentMemoryOverRestarts(benchmark::State& state) {
+    const int framesApart = static_cast<int>(state.range(0));
+    OffscreenTarget target(1024, 768);
+    auto& director = Director::instance();
+    for (auto _ : state) {
+        director.setRenderer(&target.renderer());
+        Client client(1, framesApart);
+        const double first = residentMiB();
+        client.restart(999, framesApart);
+        const double last = residentMiB();
+        state.counters["RSS after 1 MiB"] = first;
+        state.counters["RSS after 1000 MiB"] = last;
+        state.counters["growth MiB"] = last - first;
+        state.counters["device textures"] = static_cast<double>(target.renderer().uploadedTextureCount());
+        director.setRenderer(nullptr);
+    }
+}
+BENCHMARK(BM_ResidentMemoryOverRestarts)->Arg(4)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "app/utils/userdata_util.h"
 
 #include "engine/base/log.h"
+#include "engine/platform/disk_sync.h"
 #include "engine/platform/user_default.h"
 
 namespace userdata_util {
@@ -19,6 +20,10 @@ void save_double(std::string_view key, double value, bool noFlush) {
 }
 void save_bool(std::string_view key, bool value, bool noFlush) { store().setBoolForKey(k(key), value, !noFlush); }
 void flush() { store().flush(); }
+void flush_and_wait() {
+    store().flush();
+    engine::DiskSync::instance().waitAll();
+}
 
 int get_int(std::string_view key, int defaultValue) { return store().getIntegerForKey(k(key), defaultValue); }
 std::string get_str(std::string_view key, const std::string& defaultValue) {

@@ -1,6 +1,7 @@
 #pragma once
 // The settings store: typed settings over the platform's persistent key-value store. Every save is
-// flushed to disk at once unless its no-flush flag is exactly true.
+// flushed to disk at once unless its no-flush flag is exactly true: the file is in place when the save
+// returns, and the wait for the disk itself runs off the frame loop.
 //
 // Read rule: a missing key gives the default the caller passes, or the type's zero value when it
 // passes none. A stored value that is damaged or of another type is skipped with a log line and reads
@@ -16,6 +17,8 @@ void save_float(std::string_view key, float value, bool noFlush = false);
 void save_double(std::string_view key, double value, bool noFlush = false);
 void save_bool(std::string_view key, bool value, bool noFlush = false);
 void flush();
+// Flushes what is held and waits until the store is on the disk: before the process ends.
+void flush_and_wait();
 
 int get_int(std::string_view key, int defaultValue = 0);
 std::string get_str(std::string_view key, const std::string& defaultValue = {});

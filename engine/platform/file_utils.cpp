@@ -12,6 +12,7 @@
 #include <unordered_set>
 
 #include "engine/base/log.h"
+#include "engine/platform/disk_sync.h"
 #include "engine/platform/plist.h"
 
 namespace engine {
@@ -169,7 +170,11 @@ std::vector<uint8_t> FileUtils::getDataFromFile(const std::string& filename) con
     return content;
 }
 
-bool FileUtils::writeStringToFile(std::string_view content, const std::string& path) const {
+namespace {
+// Writes "<path>.tmp" and renames it over `path`. With `syncNow` the bytes reach the disk before the
+// rename, so the new name never points at data still in flight; otherwise the open file goes to
+// DiskSync after the rename, and the disk is waited for off the caller's thread.
+bool replaceFile(std::string_view content, const std::string& path, bool syncNow) {
     if (path.empty()) {
         logWarning("file: write without a path");
         return false;
@@ -180,10 +185,9 @@ bool FileUtils::writeStringToFile(std::string_view content, const std::string& p
         logWarning("file: cannot write " + path + ": " + std::strerror(errno));
         return false;
     }
-    // Synced before the rename, so the new name never points at data still in flight.
-    bool ok = writeAll(fd, content) && ::fsync(fd) == 0;
+    bool ok = writeAll(fd, content) && (!syncNow || ::fsync(fd) == 0);
     int error = errno;
-    if (::close(fd) != 0 && ok) {
+    if (syncNow && ::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
@@ -191,11 +195,26 @@ bool FileUtils::writeStringToFile(std::string_view content, const std::string& p
         ok = false;
         error = errno;
     }
+    if (!syncNow) {
+        if (ok)
+            DiskSync::instance().syncLater(fd, path);
+        else
+            ::close(fd);
+    }
     if (!ok) {
         ::unlink(temp.c_str());
         logWarning("file: cannot write " + path + ": " + std::strerror(error));
     }
     return ok;
+}
+}  // namespace
+
+bool FileUtils::writeStringToFile(std::string_view content, const std::string& path) const {
+    return replaceFile(content, path, true);
+}
+
+bool FileUtils::writeStringToFileSyncingLater(std::string_view content, const std::string& path) const {
+    return replaceFile(content, path, false);
 }
 
 // ---- folders and files ----

@@ -58,6 +58,10 @@ public:
     // file is renamed over the target, so a crash leaves either the old or the new content.
     // The folder must exist. False (logged) on failure, the old file untouched.
     [[nodiscard]] bool writeStringToFile(std::string_view content, const std::string& path) const;
+    // The same for a small file rewritten often from the frame loop: the new file is in place when
+    // this returns (a crash of the process keeps it), and the wait for the disk runs on DiskSync's
+    // thread, so the caller never waits for it.
+    [[nodiscard]] bool writeStringToFileSyncingLater(std::string_view content, const std::string& path) const;
 
     // ---- folders and files ----
     // Creates the folder and any missing parents; true when it exists afterwards.

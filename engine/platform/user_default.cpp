@@ -139,7 +139,8 @@ bool UserDefault::flush() {
     // The writable folder does not exist before the first run has saved anything.
     std::string folder = std::filesystem::path(path).parent_path().string();
     if (!folder.empty()) files.createDirectory(folder);
-    if (!files.writeStringToFile(document.dump(1), path)) {
+    // In place at once; the wait for the disk (milliseconds under load) is kept off the frame loop.
+    if (!files.writeStringToFileSyncingLater(document.dump(1), path)) {
         logWarning("settings: the store could not be saved to " + path + "; the changes stay in memory");
         return false;
     }

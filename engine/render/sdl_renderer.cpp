@@ -112,7 +112,9 @@ void SdlRenderer::endFrame() {
         SDL_RenderPresent(sdl_);
     else
         SDL_RenderFlush(sdl_);
-    if (++frames_ % 120 == 0) sweepUploads(false);
+    // A texture that went this frame takes its device copy with it: after a soft restart the old
+    // run's pictures are gone by the end of the frame that dropped its scene.
+    if (Texture::destroyedCount() != destroyedSeen_) sweepUploads(false);
 }
 
 SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
@@ -129,6 +131,7 @@ SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
 }
 
 void SdlRenderer::sweepUploads(bool all) {
+    destroyedSeen_ = Texture::destroyedCount();
     for (auto it = uploads_.begin(); it != uploads_.end();) {
         if (all || it->second.source.expired()) {
             SDL_DestroyTexture(it->second.texture);

@@ -87,7 +87,7 @@ private:
     Region region_;
     mutable Rect appliedClip_{-1, -1, -1, -1};  // what SDL has now; reading pixels resets it
     std::unordered_map<uint64_t, Upload> uploads_;
-    uint64_t frames_ = 0;
+    uint64_t destroyedSeen_ = 0;  // Texture::destroyedCount() at the last sweep
     uint64_t drawCalls_ = 0;
     std::vector<SDL_Vertex> scratch_;
 };

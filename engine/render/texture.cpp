@@ -16,6 +16,11 @@ uint64_t nextTextureId() {
     return ++counter;
 }
 
+uint64_t& destroyedTextures() {
+    static uint64_t count = 0;
+    return count;
+}
+
 // Pixel access on a 32-bit ARGB surface.
 uint32_t* row(SDL_Surface* s, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch); }
 
@@ -41,7 +46,12 @@ bool logMissingOnce(const std::string& kind, const std::string& name) {
 Texture::Texture(SDL_Surface* surface, std::string key)
     : surface_(surface), width_(surface->w), height_(surface->h), key_(std::move(key)), id_(nextTextureId()) {}
 
-Texture::~Texture() { SDL_FreeSurface(surface_); }
+Texture::~Texture() {
+    SDL_FreeSurface(surface_);
+    ++destroyedTextures();
+}
+
+uint64_t Texture::destroyedCount() { return destroyedTextures(); }
 
 std::shared_ptr<Texture> Texture::fromSurface(SDL_Surface* surface, std::string key) {
     if (!surface) return nullptr;

@@ -38,6 +38,9 @@ public:
     // 32-bit ARGB pixels.
     SDL_Surface* surface() const { return surface_; }
 
+    // How many textures were destroyed so far: backends free their copies when it moves.
+    static uint64_t destroyedCount();
+
     // A new texture holding the region upright, in grey (alpha kept).
     std::shared_ptr<Texture> grayscaleCopy(const TextureRegion& region) const;
     // The colour of one pixel (tests and tools).

@@ -15,6 +15,8 @@
 #include "engine/actions/animation.h"
 #include "engine/input/event_dispatcher.h"
 #include "engine/platform/file_utils.h"
+#include "engine/render/sdl_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/ui/layout_loader.h"
 #include "engine/ui/timeline.h"
 #include "support/app_fixture.h"
@@ -306,12 +308,56 @@ TEST_F(GameStartTest, AfterAHundredRestartsTheEngineHoldsWhatAFirstStartLeaves) 
     EXPECT_EQ(oldRunCallsInANewRun, 0);
 }
 
+TEST_F(GameStartTest, NoDeviceTextureOfAnOldRunOutlivesTheRestart) {
+    // Restarts four frames apart, each run showing a picture of its own: every run's frames are drawn,
+    // so the renderer holds a device copy of what each run showed.
+    engine::OffscreenTarget target(256, 192);
+    director().setRenderer(&target.renderer());
+    struct Unset {
+        ~Unset() { engine::Director::instance().setRenderer(nullptr); }
+    } unset;
+    engine::FrameImage picture{4, 4, std::vector<uint8_t>(4 * 4 * 3, 200)};
+    const std::string pictureFile = (writable / "picture.png").string();
+    ASSERT_TRUE(picture.savePng(pictureFile));
+    GameStart::launch(testConfig());
+    size_t firstRun = 0;
+    for (int run = 0; run <= 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        if (run > 0) GameStart::restart();
+        director().stepFrames(4);
+        auto holder = engine::Node::create();
+        director().getRunningScene()->addChild(holder);
+        num_node_util::addSpriteToNode(*holder, pictureFile);
+        director().stepFrames(1);
+        const size_t uploads = target.renderer().uploadedTextureCount();
+        if (run == 0) firstRun = uploads;
+        ASSERT_GT(firstRun, 0u) << "the picture is drawn";
+        ASSERT_FALSE(engine::TextureCache::instance().addImage(pictureFile)->isPlaceholder());
+        EXPECT_EQ(uploads, firstRun) << "the uploads of the runs before are gone";
+    }
+}
+
 TEST_F(GameStartTest, ARestartKeepsTheSettings) {
     GameStart::launch(testConfig());
     userdata_util::save_str(setting_key::fbid, "kept");
     GameStart::restart();
     director().stepFrames(1);
     EXPECT_EQ(userdata_util::get_str(setting_key::fbid), "kept");
+}
+
+TEST_F(GameStartTest, ASaveHeldBackIsOnDiskAfterARestartAndAfterExit) {
+    GameStart::launch(testConfig());
+    const std::string file = (writable / "UserDefault.json").string();
+    const std::string key(setting_key::SHOP_SALE);
+    userdata_util::save_int(setting_key::SHOP_SALE, 1799, true);
+    EXPECT_EQ(engine::UserDefault(file).getIntegerForKey(key), 0);
+    GameStart::restart();
+    EXPECT_EQ(engine::UserDefault(file).getIntegerForKey(key), 1799);
+
+    director().stepFrames(1);
+    userdata_util::save_int(setting_key::SHOP_SALE, 1798, true);
+    GameStart::exit();
+    EXPECT_EQ(engine::UserDefault(file).getIntegerForKey(key), 1798);
 }
 
 TEST_F(GameStartTest, ExitEndsTheFrameLoopAndOutsideAndroidTheProcess) {

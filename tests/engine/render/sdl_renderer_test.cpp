@@ -66,14 +66,19 @@ TEST_F(SdlRendererTest, SameSceneGivesTheSamePixelsOnAnyTarget) {
     EXPECT_EQ(first.rgb, second.rgb);
 }
 
-TEST_F(SdlRendererTest, UploadsOfDroppedTexturesAreReleased) {
+TEST_F(SdlRendererTest, TheUploadOfADroppedTextureGoesAtTheEndOfTheFrameThatDroppedIt) {
     auto root = Node::create();
+    root->addChild(Sprite::create(writeSolidPng("kept.png", 8, 8, kRed)));
     root->addChild(Sprite::create(writeSolidPng("a.png", 8, 8, kRed)));
     render(*root);
-    EXPECT_EQ(renderer().uploadedTextureCount(), 1u);
-    root->removeAllChildren();
+    EXPECT_EQ(renderer().uploadedTextureCount(), 2u);
+
+    root->removeChild(root->getChildren().back());
     TextureCache::instance().removeAllTextures();
-    for (int i = 0; i < 120; ++i) render(*root);
+    render(*root);
+    EXPECT_EQ(renderer().uploadedTextureCount(), 1u) << "the sprite still shown keeps its upload";
+    root->removeAllChildren();
+    render(*root);
     EXPECT_EQ(renderer().uploadedTextureCount(), 0u);
 }
 
