@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <utility>
+#include <vector>
 
 #include "app/define/game_define.h"
 #include "app/define/userdata_define.h"
@@ -118,6 +119,7 @@ void HttpClient::postHeadJob(const JobStruct& job) {
     request.onComplete = [this, alive](const engine::HttpResponse& event) {
         if (!alive.expired()) sendCallBack(event);
     };
+    m_postedSn = job.p_sn;
     m_curWWW = layer_->send(std::move(request));
     m_wwwTime = 0;
     m_recvData.reset();
@@ -186,17 +188,45 @@ void HttpClient::Update() {
 
 void HttpClient::dispatch() {
     std::string packet = m_dataBuff.getJsonBuf();
-    bool replied = std::exchange(m_replyAwaitingAck, false);
-    if (!packet.empty()) {
+    const bool replied = std::exchange(m_replyAwaitingAck, false);
+    if (packet.empty()) {
+        if (replied && m_statu == STATU::WAIT) giveUpUnacknowledged();
+        return;
+    }
+    const std::optional<std::vector<nlohmann::json>> msgs = manager_.dispatcher().decodeReply(packet);
+    // The serials the reply acknowledges: its header's, then those of its acknowledgement messages.
+    std::vector<long long> acknowledged;
+    if (recv_sn && *recv_sn != 0) acknowledged.push_back(*recv_sn);
+    if (msgs)
+        for (const nlohmann::json& msg : *msgs)
+            if (auto sn = NetworkManager::acknowledgedBy(msg); sn && *sn != 0) acknowledged.push_back(*sn);
+
+    // Each request's messages are delivered once: only with the acknowledgement of the request that
+    // was posted. Any other reply is dropped, and the repost of the same serial and body is answered
+    // again from the server's stored reply.
+    const bool forPosted = m_postedSn && std::find(acknowledged.begin(), acknowledged.end(), *m_postedSn) !=
+                                             acknowledged.end();
+    if (forPosted) {
         if (recv_sn) manager_.responseMsg(*recv_sn);
-        manager_.dispatcher().process(packet);
+        if (msgs) manager_.dispatcher().deliverAll(*msgs);
+        return;
     }
-    // A reply that acknowledged nothing would leave the queue waiting for good: give it up like a
-    // request that timed out.
-    if (replied && m_statu == STATU::WAIT) {
-        engine::logError("http: the reply acknowledged no request; handled as a time-out");
-        manager_.onHttpRequestError();
+    if (acknowledged.empty()) {
+        giveUpUnacknowledged();
+        return;
     }
+    // A reply for another serial frees the queue all the same; the head job goes out again.
+    engine::logError("http: the reply acknowledged serial " + std::to_string(acknowledged.front()) +
+                     ", not the request's; its messages are dropped and the request goes out again");
+    for (long long sn : acknowledged) manager_.responseMsg(sn);
+}
+
+void HttpClient::giveUpUnacknowledged() {
+    if (m_statu != STATU::WAIT) return;
+    // Waiting for an acknowledgement that never comes would stall the queue for good: give the
+    // request up like one that timed out.
+    engine::logError("http: the reply acknowledged no request; its messages are dropped and it is handled as a time-out");
+    manager_.onHttpRequestError();
 }
 
 void HttpClient::MsgRead(std::string_view data) { m_dataBuff.addJsonBuf(data); }

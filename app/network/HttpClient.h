@@ -54,7 +54,8 @@ public:
     void sendCallBack(const engine::HttpResponse& event);
     // The state step of a tick.
     void Update();
-    // The dispatch step of a tick: acknowledgement first, then the handlers.
+    // The dispatch step of a tick: acknowledgement first, then the handlers. A reply's messages
+    // reach the handlers only when it acknowledges the request that was posted.
     void dispatch();
     void MsgRead(std::string_view data);
     // Frees the queue when waiting: removes the jobs of `sn`.
@@ -95,6 +96,8 @@ public:
 private:
     void postHeadJob(const JobStruct& job);
     void onStatus200(const engine::HttpResponse& event);
+    // A reply that acknowledged nothing: the failure road of a time-out.
+    void giveUpUnacknowledged();
 
     NetworkManager& manager_;
     std::unique_ptr<HttpLayer> layer_;
@@ -121,6 +124,8 @@ private:
     std::deque<JobStruct> m_msgSendList;
     // A reply was buffered on this tick and has not been acknowledged yet.
     bool m_replyAwaitingAck = false;
+    // The serial of the latest post: the request a reply belongs to.
+    std::optional<int> m_postedSn;
     std::string m_serverId, m_roleId, m_uid;
     // Expires with the client: dialog buttons pressed after it is gone reach nothing.
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);

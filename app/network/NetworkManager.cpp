@@ -135,6 +135,13 @@ void NetworkManager::recv_user_request_info_s2c(const nlohmann::json& PackageDat
     responseMsg(*sn);
 }
 
+std::optional<long long> NetworkManager::acknowledgedBy(const nlohmann::json& msg) {
+    auto name = msg.find("msgname");
+    if (name == msg.end() || *name != "user_request_info_s2c") return std::nullopt;
+    auto field = msg.find("sn");
+    return field != msg.end() ? serialField(*field) : std::nullopt;
+}
+
 void NetworkManager::user_exit_s2c(const nlohmann::json&) {
     if (Global::hasCurrent()) global().gameState = GLOBAL_GAME_STATE::ERROR;
 }

@@ -47,6 +47,8 @@ public:
     void reTrySend();
     void showReconnectDialog();
     void recv_user_request_info_s2c(const nlohmann::json& PackageData);
+    // The serial an acknowledgement message (user_request_info_s2c) names, if it names a usable one.
+    static std::optional<long long> acknowledgedBy(const nlohmann::json& msg);
     void user_exit_s2c(const nlohmann::json& msg);
     // One tick: the client's state step, then its dispatch.
     void onUpdate(float duration, std::int64_t curTime);

@@ -19,12 +19,20 @@ void MsgDispatcher::register_msg_processor(const std::string& msgname, MsgHandle
 }
 
 void MsgDispatcher::process(std::string_view netpacket) {
+    if (auto msgs = decodeReply(netpacket)) deliverAll(*msgs);
+}
+
+std::optional<std::vector<nlohmann::json>> MsgDispatcher::decodeReply(std::string_view netpacket) const {
     std::optional<std::vector<nlohmann::json>> msgs = decode(netpacket, *codecs_);
     if (!msgs || msgs->empty()) {
         engine::logError("decode Error!!!!!");
-        return;
+        return std::nullopt;
     }
-    for (const nlohmann::json& msg : *msgs) deliver(msg);
+    return msgs;
+}
+
+void MsgDispatcher::deliverAll(const std::vector<nlohmann::json>& msgs) {
+    for (const nlohmann::json& msg : msgs) deliver(msg);
 }
 
 void MsgDispatcher::deliver(const nlohmann::json& msg) {

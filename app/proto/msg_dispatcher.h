@@ -5,8 +5,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,10 +27,15 @@ public:
     // `fun` leaves the name without a handler.
     void register_msg_processor(const std::string& msgname, MsgHandler fun);
 
-    // Decodes the reply in full, then calls the handler of each message in record order. A
-    // message without a name or handler is logged and skipped; the ones after it still arrive.
-    // Handlers may send requests and register or replace handlers, later messages see the change.
+    // Decodes the reply in full, then calls the handler of each message in record order.
     void process(std::string_view netpacket);
+    // The messages of a reply packet, named by their ids; absent (logged) when the packet cannot be
+    // read or holds no message.
+    std::optional<std::vector<nlohmann::json>> decodeReply(std::string_view netpacket) const;
+    // Calls the handler of each message in order. A message without a name or handler is logged
+    // and skipped; the ones after it still arrive. Handlers may send requests and register or
+    // replace handlers, later messages see the change.
+    void deliverAll(const std::vector<nlohmann::json>& msgs);
 
 private:
     void deliver(const nlohmann::json& msg);

@@ -1,6 +1,7 @@
 #include "game_server/lib/accounts.h"
 
 #include <algorithm>
+#include <limits>
 
 #include <openssl/rand.h>
 
@@ -29,7 +30,7 @@ nlohmann::json roleInfoJson(const Role& role) {
           {"vip", role.vip},
           {"vipexp", role.vipexp},
           {"exp", amountToWire(role.exp)},
-          {"gold", amountToWire(role.gold)},
+          {"gold", amountToWire(role.gold())},
           {"collect_time", role.collectTime},
           {"themeids", role.themeids}};
 }
@@ -63,11 +64,28 @@ Archive* Accounts::findAccountOwner(int opentype, std::string_view userid) {
   return it == accountOwners_.end() ? nullptr : findArchive(it->second);
 }
 
-Archive& Accounts::createArchive() {
+Archive& Accounts::createArchive(std::int64_t startingGold) {
   const int id = nextArchiveId_++;
   Archive& archive = archives_[id];
   archive.id = id;
+  changeGold(archive, startingGold, {"start", std::nullopt, std::nullopt});
   return archive;
+}
+
+std::optional<std::uint64_t> Accounts::changeGold(Archive& archive, std::int64_t amount, const GoldCause& cause) {
+  std::uint64_t& gold = archive.role.gold_;
+  if (amount == 0) {
+    return gold;
+  }
+  // The magnitude without overflow, also for the most negative amount.
+  const std::uint64_t magnitude =
+      amount < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(amount) : static_cast<std::uint64_t>(amount);
+  if (amount < 0 ? magnitude > gold : magnitude > std::numeric_limits<std::uint64_t>::max() - gold) {
+    return std::nullopt;
+  }
+  gold = amount < 0 ? gold - magnitude : gold + magnitude;
+  ledger_.append(archive.id, cause, amount, gold);
+  return gold;
 }
 
 void Accounts::moveDevice(const std::string& deviceId, int archiveId) { devices_[deviceId] = archiveId; }

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game_server/lib/ledger.h"
 #include "game_server/lib/signature.h"
 
 namespace game_server {
@@ -21,14 +22,24 @@ inline constexpr int kGoogleOpenId = 5011;
 inline constexpr int kFacebookOpenId = 5012;
 inline constexpr int kAmazonOpenId = 5013;
 
+// What a new archive starts with.
+inline constexpr std::int64_t kStartingGold = 1000000;
+
+class Accounts;
+
 struct Role {
   int lv = 1;
   int vip = 1;
   int vipexp = 0;
   std::uint64_t exp = 0;
-  std::uint64_t gold = 1000000;
   long long collectTime = 0;
   std::vector<int> themeids{1001};
+
+  std::uint64_t gold() const { return gold_; }
+
+ private:
+  friend class Accounts;  // gold changes only through Accounts::changeGold, which keeps the ledger
+  std::uint64_t gold_ = 0;
 };
 
 // The role-info record of the lobby-entry reply, amounts in their wire form.
@@ -70,11 +81,19 @@ class Accounts {
   Archive* findArchive(int id);
   // The archive that owns a social account, if any.
   Archive* findAccountOwner(int opentype, std::string_view userid);
-  Archive& createArchive();
+  // A new archive, credited `startingGold` in the ledger under the cause "start".
+  Archive& createArchive(std::int64_t startingGold = kStartingGold);
   void moveDevice(const std::string& deviceId, int archiveId);
   // Binds the account to the archive, replacing an account of the same open type there, and makes
   // the archive its owner.
   void bindAccount(Archive& archive, PlatformAccount account);
+
+  // Every change of a player's gold goes through here: it moves the archive's balance by `amount`
+  // (below 0 a debit) and files the ledger entry. A debit beyond the balance or a credit past the
+  // 64-bit range is refused: nothing changes and nothing is filed. A zero amount files nothing.
+  // Returns the new balance, or absent when refused.
+  std::optional<std::uint64_t> changeGold(Archive& archive, std::int64_t amount, const GoldCause& cause);
+  const Ledger& ledger() const { return ledger_; }
 
   const Session& openSession(const std::string& deviceId, long long now);
   const Session* findSession(std::string_view id) const;
@@ -94,6 +113,7 @@ class Accounts {
   std::map<std::pair<int, std::string>, int> accountOwners_;
   std::deque<Session> sessions_;  // in login order; references stay valid as it grows
   std::map<std::string, std::string, std::less<>> identities_;
+  Ledger ledger_;
   int nextArchiveId_ = 1;
 };
 

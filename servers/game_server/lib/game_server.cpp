@@ -69,6 +69,9 @@ struct GameServer::Impl {
   void serveEndpoint(Listener& listener, const httplib::Request& request, httplib::Response& response);
   void serveControl(const httplib::Request& request, httplib::Response& response);
   nlohmann::json control(const nlohmann::json& command);
+  // What GET /__records shows: the recorder's lists and the coin ledger.
+  nlohmann::json recordsJson();
+  nlohmann::json ledgerAnswer(const nlohmann::json& command);
   // Blocks until released or stopped; true when the request is to be answered.
   bool hold();
   std::size_t release();
@@ -143,7 +146,7 @@ bool GameServer::Impl::startListener(Listener& listener, const TlsContext& tls, 
       serveControl(request, response);
     });
     backend.Get("/__records", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content(dumpJson(recorder.toJson()), "application/json");
+      response.set_content(dumpJson(recordsJson()), "application/json");
     });
   }
   const int backendPort = backend.bind_to_any_port("127.0.0.1");
@@ -309,14 +312,18 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     {
       std::lock_guard lock(stateMutex);
       state.serials.clear();
+      state.replies.clear();
     }
     recorder.clear();
     return {{"ok", true}};
   }
   if (name == "records") {
-    nlohmann::json records = recorder.toJson();
+    nlohmann::json records = recordsJson();
     records["ok"] = true;
     return records;
+  }
+  if (name == "ledger") {
+    return ledgerAnswer(command);
   }
   if (name == "identity") {
     const auto token = command.value("token", nlohmann::json());
@@ -349,6 +356,36 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
             {"requests", recorder.requestCount()}};
   }
   return failure("unknown command \"" + name + "\"");
+}
+
+nlohmann::json GameServer::Impl::recordsJson() {
+  nlohmann::json records = recorder.toJson();
+  std::lock_guard lock(stateMutex);
+  records["ledger"] = toJson(state.accounts.ledger().entries());
+  return records;
+}
+
+nlohmann::json GameServer::Impl::ledgerAnswer(const nlohmann::json& command) {
+  const auto player = command.value("player", nlohmann::json());
+  const auto device = command.value("deviceid", nlohmann::json());
+  std::lock_guard lock(stateMutex);
+  Accounts& accounts = state.accounts;
+  if (player.is_null() && device.is_null()) {
+    return {{"ok", true}, {"entries", toJson(accounts.ledger().entries())}};
+  }
+  if (!(player.is_null() || player.is_number_integer()) || !(device.is_null() || device.is_string())) {
+    return failure("ledger takes \"player\" (an archive id) or \"deviceid\" (a text)");
+  }
+  const Archive* archive = player.is_number_integer()
+                               ? accounts.findArchive(player.get<int>())
+                               : accounts.findDeviceArchive(device.get_ref<const std::string&>());
+  if (!archive) {
+    return failure("ledger: no such player");
+  }
+  return {{"ok", true},
+          {"player", archive->id},
+          {"balance", archive->role.gold()},
+          {"entries", toJson(accounts.ledger().entriesOf(archive->id))}};
 }
 
 GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
@@ -386,6 +423,11 @@ const CertificateFiles& GameServer::certificates() const { return impl_->certifi
 nlohmann::json GameServer::control(const nlohmann::json& command) { return impl_->control(command); }
 
 const Recorder& GameServer::recorder() const { return impl_->recorder; }
+
+std::vector<LedgerEntry> GameServer::ledger() const {
+  std::lock_guard lock(impl_->stateMutex);
+  return impl_->state.accounts.ledger().entries();
+}
 
 std::size_t GameServer::releaseHeld() { return impl_->release(); }
 

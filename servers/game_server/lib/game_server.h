@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "game_server/lib/ledger.h"
 #include "game_server/lib/recorder.h"
 #include "game_server/lib/test_certificates.h"
 
@@ -48,6 +49,8 @@ class GameServer {
   nlohmann::json control(const nlohmann::json& command);
 
   const Recorder& recorder() const;
+  // Every gold change so far, in order (a copy: the server may go on changing it).
+  std::vector<LedgerEntry> ledger() const;
   // Answers every held request now, normally; returns how many.
   std::size_t releaseHeld();
   std::size_t heldCount() const;

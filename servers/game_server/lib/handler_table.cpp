@@ -1,5 +1,7 @@
 #include "game_server/lib/handler_table.h"
 
+#include "game_server/lib/message_catalogue.h"
+
 namespace game_server {
 
 std::string_view endpointPath(Endpoint endpoint) {
@@ -18,6 +20,10 @@ std::optional<Endpoint> endpointForPath(std::string_view path) {
     }
   }
   return std::nullopt;
+}
+
+GoldCause HandlerContext::goldCause(std::string cause) const {
+  return {std::move(cause), messageIdOf(message), serial};
 }
 
 void HandlerTable::add(std::string msgname, Endpoint endpoint, Handler handler) {

@@ -28,6 +28,11 @@ struct HandlerContext {
   long long now;                  // Unix seconds
   Accounts& accounts;
   const Effects& effects;  // the misbehaviour applied to this request (a forced bind conflict)
+  std::optional<long long> serial;  // the request's serial header, when it is a serial
+
+  // The cause of a gold change this request makes, naming its message id and serial:
+  // context.accounts.changeGold(archive, amount, context.goldCause("spin")).
+  GoldCause goldCause(std::string cause) const;
 };
 
 using Handler = std::function<std::vector<nlohmann::json>(HandlerContext&)>;

@@ -59,6 +59,7 @@ nlohmann::json toJson(const RecordedRequest& request) {
       {"serial", optionalJson(request.serial)},
       {"repeatedSerial", request.repeatedSerial},
       {"repeatedBody", request.repeatedBody},
+      {"replayed", request.replayed},
       {"packFlag", optionalJson(request.packFlag)},
       {"records", std::move(records)},
       {"message", request.message ? *request.message : nlohmann::json(nullptr)},

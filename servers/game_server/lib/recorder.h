@@ -43,6 +43,7 @@ struct RecordedRequest {
   std::optional<long long> serial;
   bool repeatedSerial = false;  // a serial seen before
   bool repeatedBody = false;    // ... with the same body as the last time
+  bool replayed = false;        // answered with the stored answer of the same request; no handler ran
   std::optional<int> packFlag;
   std::vector<RecordedRecord> records;
   std::optional<nlohmann::json> message;  // the decoded request

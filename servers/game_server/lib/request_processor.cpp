@@ -172,13 +172,26 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
         record.faults.push_back(record.msgname + " arrived at " + request.path + "; it belongs at " +
                                 std::string(endpointPath(entry->endpoint)));
       }
-      const Session* session = namedSession ? state.accounts.findSession(*namedSession) : nullptr;
-      HandlerContext context{*endpoint, *record.message, session, now, state.accounts, effects};
-      try {
-        answer = entry->handler(context);
-      } catch (const std::exception& error) {
-        record.faults.push_back("the handler of " + record.msgname + " failed: " + error.what());
-        answerable = false;
+      // A repost of the session's last request gets its answer again: the handler acts once. Only
+      // requests in a session: serials start again at every client start, so the sign-in request
+      // of each start repeats the serial and body of the one before.
+      const bool storable = namedSession && record.serial;
+      const auto* stored = storable ? state.replies.find(*namedSession, *record.serial, request.body) : nullptr;
+      if (stored) {
+        answer = *stored;
+        record.replayed = true;
+      } else {
+        const Session* session = namedSession ? state.accounts.findSession(*namedSession) : nullptr;
+        HandlerContext context{*endpoint, *record.message, session, now, state.accounts, effects, record.serial};
+        try {
+          answer = entry->handler(context);
+          if (storable) {
+            state.replies.store(*namedSession, *record.serial, request.body, answer);
+          }
+        } catch (const std::exception& error) {
+          record.faults.push_back("the handler of " + record.msgname + " failed: " + error.what());
+          answerable = false;
+        }
       }
     }
   }

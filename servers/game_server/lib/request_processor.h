@@ -11,6 +11,7 @@
 #include "game_server/lib/misbehaviour.h"
 #include "game_server/lib/recorder.h"
 #include "game_server/lib/reply_builder.h"
+#include "game_server/lib/reply_cache.h"
 #include "game_server/lib/serial_book.h"
 
 namespace game_server {
@@ -20,6 +21,7 @@ struct ServerState {
   HandlerTable handlers;
   Misbehaviours misbehaviours;
   SerialBook serials;
+  ReplyCache replies;
 };
 
 struct IncomingRequest {

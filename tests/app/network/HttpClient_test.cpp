@@ -180,10 +180,24 @@ TEST_P(SerialHeaderTest, OnlyALowerCaseSerialHeaderAcknowledges) {
     send(61);
     http->answer(http->last().id, 200, GetParam().headers, reply({message(62, "query_lottery_info_success_s2c")}));
     tick();
-    EXPECT_EQ(delivered.size(), 1u) << "the reply is delivered either way";
     EXPECT_EQ(client().statu(), GetParam().acknowledged ? STATU::IDLE : STATU::WAIT);
-    // A reply that acknowledges nothing is given up like a time-out, so the queue cannot stall.
-    EXPECT_EQ(services->retryDialogs.size(), GetParam().acknowledged ? 0u : 1u);
+    if (GetParam().acknowledged) {
+        EXPECT_EQ(delivered.size(), 1u);
+        EXPECT_TRUE(services->retryDialogs.empty());
+        return;
+    }
+    // A reply that acknowledges nothing is not delivered and is given up like a time-out, so the
+    // queue cannot stall; the repost's reply is delivered, once.
+    EXPECT_TRUE(delivered.empty());
+    ASSERT_EQ(services->retryDialogs.size(), 1u);
+    services->pressRetry();
+    ticks(2);
+    ASSERT_EQ(http->sent.size(), 2u);
+    EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
+    answerInFlight();
+    tick();
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(client().statu(), STATU::IDLE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,10 +238,25 @@ TEST_F(TransportHttpClientTest, AReplyForAnotherSerialFreesTheQueueAndTheHeadGoe
     http->answer(first.id, 200, "serial: 99\r\n", reply({message(62, "query_lottery_info_success_s2c")}));
     tick();
     EXPECT_EQ(client().statu(), STATU::IDLE);
+    EXPECT_TRUE(delivered.empty()) << "another request's reply is not this one's";
     tick();
     ASSERT_EQ(http->sent.size(), 2u);
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
     EXPECT_EQ(http->last().request.body, first.request.body);
+    answerInFlight();
+    tick();
+    EXPECT_EQ(delivered.size(), 1u);
+}
+
+TEST_F(TransportHttpClientTest, AnAcknowledgementMessageForAnotherSerialDeliversNothing) {
+    send(61);
+    http->answer(http->last().id, 200, "",
+                 reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 7}}}));
+    tick();
+    EXPECT_TRUE(delivered.empty());
+    EXPECT_EQ(client().statu(), STATU::IDLE);
+    tick();
+    EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
 }
 
 TEST_F(TransportHttpClientTest, AnUndecodableReplyIsAcknowledgedAndTheQueueGoesOn) {

@@ -312,19 +312,58 @@ TEST_F(TransportLoopbackTest, AGarbledReplyIsDroppedAndTheQueueGoesOn) {
     EXPECT_EQ(receivedNames(), std::vector<std::string>{"user_enter_lobby_failed_s2c"});
 }
 
-TEST_F(TransportLoopbackTest, AReplyThatAcknowledgesNothingIsGivenUpLikeATimeOut) {
-    misbehave({{"kind", "ack"}, {"ack", "capital"}});
-    enterLobby();
+// A reply that does not acknowledge the request in flight never reaches the handlers; the repost of
+// the same serial and body is answered from the server's stored reply, so the handler runs once and
+// the server acts once.
+TEST_F(TransportLoopbackTest, EachRequestsReplyReachesItsHandlerExactlyOnce) {
+    login();
     step();
-    EXPECT_EQ(receivedNames(), std::vector<std::string>{"user_enter_lobby_failed_s2c"});
-    EXPECT_EQ(client().statu(), STATU::WAIT);
-    ASSERT_EQ(services->retryDialogs.size(), 1u);
-    services->pressRetry();
-    step(3);
-    EXPECT_EQ(client().statu(), STATU::IDLE);
-    const auto requests = server->requests();
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_TRUE(requests[1]["repeatedSerial"].get<bool>());
+    int calls = 0;
+    std::string gold;
+    manager->AddHandler("user_enter_lobby_success_s2c", [&](const nlohmann::json& m) {
+        ++calls;
+        gold = m["roleinfo"].value("gold", "");
+    });
+    struct Case {
+        const char* what;
+        nlohmann::json rule;
+        bool givenUp;  // handled as a time-out: the retry dialog opens
+    };
+    const std::vector<Case> cases = {
+        {"no acknowledgement", {{"kind", "ack"}, {"ack", "none"}}, true},
+        {"a capital Serial header", {{"kind", "ack"}, {"ack", "capital"}}, true},
+        {"the header acknowledges another serial", {{"kind", "ack"}, {"serial", 99}}, false},
+        {"a message acknowledges another serial", {{"kind", "ack"}, {"ack", "message"}, {"serial", 99}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        calls = 0;
+        const std::size_t before = server->requests().size();
+        misbehave(c.rule);
+        enterLobby();
+        step();
+        EXPECT_EQ(calls, 0);
+        if (c.givenUp) {
+            EXPECT_EQ(client().statu(), STATU::WAIT);
+            ASSERT_EQ(services->retryDialogs.size(), 1u);
+            services->pressRetry();
+            step(2);  // the retry delay, then the post
+        } else {
+            EXPECT_EQ(client().statu(), STATU::IDLE);
+            EXPECT_TRUE(services->retryDialogs.empty());
+            step();  // the post
+        }
+        step(3);  // the answer, then idle ticks
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(client().statu(), STATU::IDLE);
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), before + 2);
+        EXPECT_EQ(requests.back()["serial"], requests[before]["serial"]);
+        EXPECT_TRUE(requests.back()["replayed"].get<bool>()) << "the repost ran no handler on the server";
+    }
+    // What the handler saw is the server's own balance for this device.
+    const auto ledger = server->control({{"command", "ledger"}, {"deviceid", "desk-1"}});
+    EXPECT_EQ(std::stoull(gold, nullptr, 16), ledger["balance"].get<std::uint64_t>());
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ nlohmann::json conflictInfo(const Archive& archive) {
   return nlohmann::json::array({
       {{"key", kConflictLv}, {"value", archive.role.lv}},
       {{"key", kConflictExp}, {"value", std::to_string(archive.role.exp)}},
-      {{"key", kConflictGold}, {"value", std::to_string(archive.role.gold)}},
+      {{"key", kConflictGold}, {"value", std::to_string(archive.role.gold())}},
       {{"key", kConflictLoginTime}, {"value", archive.lastLoginTime}},
   });
 }
@@ -57,10 +57,9 @@ nlohmann::json conflictInfo(const Archive& archive) {
 // The archive that a forced conflict shows: made for the purpose and owning the account, so that
 // loading it afterwards works like a real conflict.
 Archive& conflictArchive(HandlerContext& context, const nlohmann::json& values, const PlatformAccount& account) {
-  Archive& archive = context.accounts.createArchive();
+  Archive& archive = context.accounts.createArchive(values.value("gold", std::int64_t{98765432}));
   archive.role.lv = values.value("lv", 27);
   archive.role.exp = values.value("exp", std::uint64_t{123456});
-  archive.role.gold = values.value("gold", std::uint64_t{98765432});
   archive.lastLoginTime = values.value("logintime", context.now - 86400);
   context.accounts.bindAccount(archive, account);
   return archive;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "servers/game_server/support/wire_bytes.h"
 
 namespace game_server {
@@ -101,8 +103,9 @@ TEST(Accounts, DevicesArchivesAndBoundAccounts) {
 }
 
 TEST(Accounts, RoleInfoCarriesAmountsInWireForm) {
-  Role role;
-  role.gold = 0x100000ABCull;
+  Accounts accounts;
+  Archive& archive = accounts.createArchive(0x100000ABCll);
+  Role& role = archive.role;
   role.exp = 1000;
   const auto info = roleInfoJson(role);
   EXPECT_EQ(info["gold"], "0x0000000100000ABC");
@@ -111,6 +114,58 @@ TEST(Accounts, RoleInfoCarriesAmountsInWireForm) {
   for (const char* field : {"lv", "vip", "vipexp", "collect_time"}) {
     EXPECT_TRUE(info[field].is_number()) << field;
   }
+}
+
+TEST(Ledger, EveryGoldChangeIsFiledAndTheEntriesSumToTheBalance) {
+  Accounts accounts;
+  Archive& a = accounts.createArchive();
+  Archive& b = accounts.createArchive(50);
+  const std::uint64_t max = std::numeric_limits<std::uint64_t>::max();
+  const struct {
+    const char* what;
+    Archive* archive;
+    std::int64_t amount;
+    std::optional<std::uint64_t> result;  // absent: refused
+    bool filed;
+  } cases[] = {
+      {"a credit", &a, 2500, 1002500, true},
+      {"a debit", &a, -2000, 1000500, true},
+      {"another player's debit", &b, -50, 0, true},
+      {"a debit beyond the balance", &a, -1000501, std::nullopt, false},
+      {"a debit from nothing", &b, -1, std::nullopt, false},
+      {"the most negative amount", &a, std::numeric_limits<std::int64_t>::min(), std::nullopt, false},
+      {"nothing at all", &a, 0, 1000500, false},
+      {"the largest credit", &b, std::numeric_limits<std::int64_t>::max(), 0x7FFFFFFFFFFFFFFFull, true},
+      {"up to the 64-bit limit", &b, std::numeric_limits<std::int64_t>::max(), max - 1, true},
+      {"past the 64-bit limit", &b, 2, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    const std::size_t before = accounts.ledger().entries().size();
+    const std::uint64_t goldBefore = c.archive->role.gold();
+    const auto result = accounts.changeGold(*c.archive, c.amount, {"test", 34, 7});
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(accounts.ledger().entries().size(), before + (c.filed ? 1 : 0)) << c.what;
+    if (!c.result) {
+      EXPECT_EQ(c.archive->role.gold(), goldBefore) << c.what << ": a refused change moved gold";
+    }
+  }
+
+  for (const Archive* archive : {&a, &b}) {
+    const auto entries = accounts.ledger().entriesOf(archive->id);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.front().cause, "start");
+    EXPECT_FALSE(entries.front().msgid);
+    std::uint64_t sum = 0;
+    for (const auto& entry : entries) {
+      sum += static_cast<std::uint64_t>(entry.amount);  // wraps like the balance does
+      EXPECT_EQ(entry.balance, sum) << "entry " << entry.index;
+      EXPECT_EQ(entry.player, archive->id);
+    }
+    EXPECT_EQ(sum, archive->role.gold());
+  }
+  const LedgerEntry& credit = accounts.ledger().entries().at(2);
+  EXPECT_EQ(toJson(credit), nlohmann::json({{"index", 2}, {"player", a.id}, {"cause", "test"}, {"msgid", 34},
+                                            {"serial", 7}, {"amount", 2500}, {"balance", 1002500}}));
 }
 
 }  // namespace

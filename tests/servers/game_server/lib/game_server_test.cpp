@@ -144,6 +144,39 @@ TEST_F(GameServerTest, SignatureMismatchesAreReadableAndLegalSignsAreNot) {
   EXPECT_EQ(mismatches[0]["reason"], "sign does not match the session");
 }
 
+TEST_F(GameServerTest, TheLedgerIsReadThroughTheControlChannelAndTheRecords) {
+  login("device-a");
+  login("device-b");
+  const auto mine = control({{"command", "ledger"}, {"deviceid", "device-a"}});
+  ASSERT_EQ(mine["ok"], true) << mine.dump();
+  EXPECT_EQ(mine["balance"], 1000000);
+  ASSERT_EQ(mine["entries"].size(), 1u);
+  EXPECT_EQ(mine["entries"][0], nlohmann::json({{"index", 0}, {"player", mine["player"]}, {"cause", "start"},
+                                                {"msgid", nullptr}, {"serial", nullptr}, {"amount", 1000000},
+                                                {"balance", 1000000}}));
+  const auto byId = control({{"command", "ledger"}, {"player", mine["player"]}});
+  EXPECT_EQ(byId["entries"], mine["entries"]);
+
+  // The whole ledger, the same in every view, and kept by a reset (the archives stay).
+  control({{"command", "reset"}});
+  const auto all = control({{"command", "ledger"}});
+  ASSERT_EQ(all["entries"].size(), 2u);
+  EXPECT_EQ(control({{"command", "records"}})["ledger"], all["entries"]);
+  const auto result = gameClient()->Get("/__records");
+  ASSERT_TRUE(result);
+  EXPECT_EQ(nlohmann::json::parse(result->body)["ledger"], all["entries"]);
+  EXPECT_EQ(server().ledger().size(), 2u);
+
+  for (const nlohmann::json& wrong : {nlohmann::json({{"deviceid", "never-seen"}}), nlohmann::json({{"player", 99}}),
+                                      nlohmann::json({{"player", "1"}})}) {
+    nlohmann::json command = wrong;
+    command["command"] = "ledger";
+    const auto answer = control(command);
+    EXPECT_EQ(answer["ok"], false) << wrong.dump();
+    EXPECT_TRUE(answer["error"].is_string()) << wrong.dump();
+  }
+}
+
 TEST_F(GameServerTest, EachMisbehaviourShowsOnTheNextRequest) {
   enterLobby();
   const struct {

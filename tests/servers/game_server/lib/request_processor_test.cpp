@@ -7,6 +7,7 @@
 #include <set>
 
 #include "game_server/lib/handlers/handlers.h"
+#include "game_server/lib/message_catalogue.h"
 #include "servers/game_server/support/game_server_fixture.h"
 #include "servers/game_server/support/wire_bytes.h"
 
@@ -170,6 +171,77 @@ TEST_F(RequestProcessorTest, RepostsOfASerialAreNoted) {
   EXPECT_FALSE(other.record.repeatedBody);
 }
 
+TEST_F(RequestProcessorTest, ARepostOfTheSessionsLastRequestGetsTheStoredAnswerAndRunsNoHandler) {
+  // A stand-in spin: counts its runs and credits the player through the ledger.
+  int runs = 0;
+  state_.handlers.add("user_theme_spin_c2s", Endpoint::Game, [&runs](HandlerContext& context) {
+    ++runs;
+    Archive* archive = context.accounts.findDeviceArchive(context.session->deviceId);
+    const auto balance = context.accounts.changeGold(*archive, 100, context.goldCause("test-win"));
+    return std::vector<nlohmann::json>{
+        makeMessage("user_theme_spin_success_s2c", {{"gold", std::to_string(*balance)}, {"run", runs}})};
+  });
+  const SessionKeys a = login("device-a");
+  const SessionKeys b = login("device-b");
+  const nlohmann::json spin = {{"msgid", 34}, {"msgname", "user_theme_spin_c2s"}, {"bet", 1}};
+  nlohmann::json otherSpin = spin;
+  otherSpin["bet"] = 2;
+  auto post = [&](long long serial, const SessionKeys& keys, const nlohmann::json& message,
+                  const std::string& time = "1700000000") {
+    return send("/game", requestPacket(message), protocolHeaders(serial, keys, keys.id, time));
+  };
+  auto ledgerSize = [&] { return state_.accounts.ledger().entries().size(); };
+
+  const auto first = post(40, a, spin);
+  ASSERT_EQ(runs, 1);
+  EXPECT_FALSE(first.record.replayed);
+  const std::size_t filed = ledgerSize();
+  const std::uint64_t gold = state_.accounts.findDeviceArchive("device-a")->role.gold();
+
+  // Reposts, also signed at a later enqueue: the same bytes, nothing changed on the server.
+  for (const std::string time : {"1700000000", "1700000999"}) {
+    const auto again = post(40, a, spin, time);
+    EXPECT_TRUE(again.record.replayed);
+    EXPECT_TRUE(again.record.faults.empty()) << ::testing::PrintToString(again.record.faults);
+    EXPECT_EQ(again.reply.body, first.reply.body);
+    EXPECT_EQ(again.reply.headers, first.reply.headers);
+  }
+  // A misbehaviour still applies to a repost, over the stored answer.
+  std::string error;
+  auto rule = parseRule({{"kind", "multi"}}, &error);
+  ASSERT_TRUE(rule) << error;
+  state_.misbehaviours.add(std::move(*rule));
+  const auto spoilt = post(40, a, spin);
+  EXPECT_TRUE(spoilt.record.replayed);
+  EXPECT_EQ(decodeReplyByHand(spoilt.reply.body).at(0), decodeReplyByHand(first.reply.body).at(0));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ledgerSize(), filed);
+  EXPECT_EQ(state_.accounts.findDeviceArchive("device-a")->role.gold(), gold);
+
+  const struct {
+    const char* what;
+    long long serial;
+    const SessionKeys* keys;
+    const nlohmann::json* message;
+  } fresh[] = {
+      {"the same serial with another body", 40, &a, &otherSpin},
+      {"another session's request of the same serial and body", 40, &b, &otherSpin},
+      {"a request older than the session's last", 40, &a, &spin},
+      {"the same body under a new serial", 41, &a, &spin},
+  };
+  for (const auto& c : fresh) {
+    const int before = runs;
+    const auto outcome = post(c.serial, *c.keys, *c.message);
+    EXPECT_EQ(runs, before + 1) << c.what;
+    EXPECT_FALSE(outcome.record.replayed) << c.what;
+  }
+  // Every credit is in the ledger, once.
+  EXPECT_EQ(ledgerSize(), filed + 4);
+  EXPECT_EQ(state_.accounts.ledger().entries().back().serial, 41);
+  EXPECT_EQ(state_.accounts.ledger().entries().back().msgid, 34);
+  EXPECT_EQ(state_.accounts.ledger().entries().back().cause, "test-win");
+}
+
 TEST_F(RequestProcessorTest, MismatchedSignIsRecordedAndStillAnswered) {
   const SessionKeys keys = login("device-a");
   const auto outcome = send("/game", kLobby, {keys.id, "not-the-key"}, keys.id);
@@ -183,6 +255,28 @@ TEST_F(RequestProcessorTest, MismatchedSignIsRecordedAndStillAnswered) {
 nlohmann::json bindMessage(const std::string& name, int id, const std::string& device, const std::string& token) {
   return {{"msgid", id}, {"msgname", name}, {"opentype", 5012}, {"deviceid", device},
           {"token", token},  {"name", "user10001"}, {"img", "http://127.0.0.1/p.png"}};
+}
+
+TEST_F(RequestProcessorTest, ARequestWithoutASessionIsAnsweredAfreshEachTime) {
+  // Every client start signs in with serial 2 and the same body: the second start's login must
+  // open a session of its own and list what the first run bound.
+  const std::string packet = requestPacket(kLogin);
+  const auto first = send("/auth", packet, protocolHeaders(2, {}, ""));
+  const SessionKeys keys = [&] {
+    SessionKeys found;
+    for (const auto& entry : decodeReplyByHand(first.reply.body).at(0)["accinfo"]) {
+      if (entry["key"] == 5003) found.id = entry["value"].get<std::string>();
+      if (entry["key"] == 5004) found.key = entry["value"].get<std::string>();
+    }
+    return found;
+  }();
+  send("/bind", requestPacket(bindMessage("platform_bind_c2s", 21, "device-a", "quill48263")),
+       protocolHeaders(3, keys, keys.id));
+  const auto next = send("/auth", packet, protocolHeaders(2, {}, ""));
+  EXPECT_FALSE(next.record.replayed);
+  const auto answer = decodeReplyByHand(next.reply.body).at(0);
+  EXPECT_NE(answer["accinfo"], decodeReplyByHand(first.reply.body).at(0)["accinfo"]);
+  EXPECT_EQ(answer["platinfos"].size(), 1u);
 }
 
 TEST_F(RequestProcessorTest, BindingConflictAndLoadingTheOtherArchive) {
