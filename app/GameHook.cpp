@@ -1,12 +1,13 @@
-#include "app/network/NetworkManager.h"
 #include "app/GameHook.h"
 
 #include <memory>
 
 #include "app/Global.h"
+#include "app/network/NetworkManager.h"
 #include "app/utils/lan_tool.h"
 #include "app/utils/time_util.h"
 #include "app/utils/userdata_option.h"
+#include "app/world/manager/GlobalNetworkServices.h"
 #include "app/world/manager/LanguageManager.h"
 #include "app/world/manager/PathManager.h"
 #include "app/world/manager/PopWindowManager.h"
@@ -55,7 +56,9 @@ constexpr Slot kCreationOrder[] = {
          time_util::setTextLookup(keyedText);
      }},
     {"timeUtil", [](Global&) {}},  // a stateless function module: nothing to build
-    {"networkMgr", [](Global& g) { g.networkMgr = std::make_shared<NetworkManager>(); }},
+    {"networkMgr", [](Global& g) {
+         g.networkMgr = std::make_shared<NetworkManager>(std::make_shared<GlobalNetworkServices>());
+     }},
     {"schedulerMgr", [](Global& g) { g.schedulerMgr = std::make_shared<SchedulerManager>(); }},
     {"popwndMgr", [](Global& g) { g.popwndMgr = std::make_shared<PopWindowManager>(); }},
     {"effectMgr", [](Global& g) { g.effectMgr = std::make_shared<EffectManager>(); }},

@@ -1,8 +1,6 @@
 #include "app/network/CSocket.h"
 
-#include "app/Global.h"
 #include "app/network/login_pb.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -63,7 +61,7 @@ void CSocket::flushWrites() {
 }
 
 void CSocket::dispatch() {
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     while (p_enable) {
         std::optional<std::string> body = socketBufObj.getPacket();
         if (!body) return;
@@ -90,7 +88,7 @@ CSocket::ReceiveStep CSocket::receive(bool connectCheck) {
     step.closed = read.closed;
     socketBufObj.addReadBuf(read.data);
     if (!connectCheck || step.closed) {
-        std::weak_ptr<int> alive = lifeToken_;
+        auto alive = life_.watch();
         dispatch();
         if (alive.expired()) return step;
     }
@@ -103,7 +101,7 @@ CSocket::ReceiveStep CSocket::receive(bool connectCheck) {
 }
 
 void CSocket::onUpdate(float, std::int64_t curTime) {
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     switch (connectState) {
         case SOCKET_STATE_CLOSED:
             if (connectTime != 0) return;  // the server closed: nothing until start_connect
@@ -139,23 +137,7 @@ void CSocket::onUpdate(float, std::int64_t curTime) {
 }
 
 void CSocket::startReader() {
-    if (updateScheduler != 0) return;
-    std::shared_ptr<SchedulerManager> scheduler = Global::hasCurrent() ? global().schedulerMgr : nullptr;
-    if (!scheduler) {
-        logSkippedManagerCall("schedulerMgr:register");
-        return;
-    }
-    scheduler_ = scheduler;
-    std::weak_ptr<int> alive = lifeToken_;
-    updateScheduler = scheduler->register_(
-        [this, alive](float dt, std::int64_t now) {
-            if (!alive.expired()) onUpdate(dt, now);
-        },
-        kReaderIntervalMs, true, true);
+    updateScheduler.start([this](float dt, std::int64_t now) { onUpdate(dt, now); }, kReaderIntervalMs, true, true);
 }
 
-void CSocket::stopReader() {
-    if (updateScheduler == 0) return;
-    if (auto scheduler = scheduler_.lock()) scheduler->unregister(updateScheduler);
-    updateScheduler = 0;
-}
+void CSocket::stopReader() { updateScheduler.stop(); }

@@ -16,9 +16,9 @@
 
 #include "app/network/CSocketBuff.h"
 #include "app/utils/SyncEvent.h"
+#include "app/world/manager/LifeToken.h"
+#include "app/world/manager/RunJob.h"
 #include "engine/network/tcp_socket.h"
-
-class SchedulerManager;
 
 class CSocket : public SyncEvent {
 public:
@@ -60,7 +60,7 @@ public:
 
     // ---- state ----
     int state() const { return connectState; }
-    bool isReaderRunning() const { return updateScheduler != 0; }
+    bool isReaderRunning() const { return updateScheduler.started(); }
     std::int64_t getConnectTime() const { return connectTime; }
     const std::string& serverAddress() const { return serverIp; }
     int serverPortNumber() const { return serverPort; }
@@ -81,8 +81,7 @@ private:
     void stopReader();
 
     FrameHandler handler_;
-    int updateScheduler = 0;
-    std::weak_ptr<SchedulerManager> scheduler_;  // the one the reader job is registered with
+    RunJob updateScheduler;  // the reader job
     std::string serverIp;
     int serverPort = 0;
     std::unique_ptr<engine::TcpSocket> tcp;
@@ -92,6 +91,6 @@ private:
     std::int64_t connectTime = 0;
     // Frame bytes the socket has not taken yet, written first at the next chance, in order.
     std::string pendingWrite_;
-    // Expires with the object: a reader job or a listener that outlives it reaches nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    // Expires with the object: a handler that drops it stops the dispatch loop.
+    LifeToken life_;
 };

@@ -115,7 +115,7 @@ void HttpClient::postHeadJob(const JobStruct& job) {
     request.headers.push_back({"t", m_key_time});
     request.timeoutSeconds = TIME_OUT;
     if (m_isSSL) request.caFile = caFile_;
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     request.onComplete = [this, alive](const engine::HttpResponse& event) {
         if (!alive.expired()) sendCallBack(event);
     };
@@ -272,7 +272,7 @@ void HttpClient::closeWaitLayer() {
 
 void HttpClient::showAlreadyDialog() {
     m_statu = STATU::WAIT;
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     services_.showAlreadyLoggedDialog(
         [this, alive] {
             if (!alive.expired()) services_.restart();
@@ -297,7 +297,7 @@ void HttpClient::reconnect() {
     recv_sn.reset();
     SessionData.sessionid.clear();
     createKey();
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     services_.firstLogin([this, alive] {
         if (!alive.expired()) loginCallback();
     });

@@ -20,6 +20,7 @@
 #include "app/network/NetworkDefine.h"
 #include "app/network/NetworkServices.h"
 #include "app/proto/tolvan_pb.h"
+#include "app/world/manager/LifeToken.h"
 
 class NetworkManager;
 
@@ -128,5 +129,5 @@ private:
     std::optional<int> m_postedSn;
     std::string m_serverId, m_roleId, m_uid;
     // Expires with the client: dialog buttons pressed after it is gone reach nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

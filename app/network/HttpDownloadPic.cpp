@@ -6,8 +6,6 @@
 #include "app/Global.h"
 #include "app/network/DownloadHttp.h"
 #include "app/update/update_values.h"
-#include "app/world/manager/SchedulerManager.h"
-#include "app/world/module/dialog/DialogManager.h"
 #include "engine/base/log.h"
 #include "engine/base/md5.h"
 #include "engine/core/director.h"
@@ -76,7 +74,7 @@ private:
     std::shared_ptr<HttpDownloadPic> owner_;
 };
 
-HttpDownloadPic::~HttpDownloadPic() { StopTimer(); }
+HttpDownloadPic::~HttpDownloadPic() = default;
 
 void HttpDownloadPic::requestTheme(const std::string& version, int themetag, std::optional<CallbackRecord> callback) {
     m_callback = std::move(callback);
@@ -131,7 +129,6 @@ void HttpDownloadPic::requestPic(const std::string& url, const std::string& file
 void HttpDownloadPic::sendMsg() {
     auto& files = engine::FileUtils::instance();
     files.createDirectory(files.getWritablePath() + packageName);
-    seconds_ = 0;
     redirects_ = 0;
     send(m_url);
 }
@@ -235,10 +232,7 @@ void HttpDownloadPic::finishArchive(const std::string& savedFile) {
 
 void HttpDownloadPic::report(const DownloadEvent& event) {
     const bool final = event.isDone() || event.isFailed();
-    if (final) {
-        finished_ = true;
-        StopTimer();
-    }
+    if (final) finished_ = true;
     if (!m_callback) return;
     CallbackRecord record = *m_callback;
     if (final) m_callback.reset();  // parameters that hold this downloader let it go now
@@ -285,45 +279,4 @@ void HttpDownloadPic::getFBIdByToken(const std::string& token) {
             engine::logDebug("DownloadPic: the token inspection answered with status " + std::to_string(r.status));
     };
     download_http::layer().send(std::move(request));
-}
-
-void HttpDownloadPic::showReconnectDialog() {
-    DialogParams params;
-    params.lBStr = params.rBStr = params.mBStr = params.strTitle = params.strTipCon = std::string();
-    params.type = DT_noClose_RL;
-    params.yesFun.fun = [](const std::any&) {};
-    params.noFun.fun = [](const std::any&) {};
-    callMgr(global().dialogMgr, "dialogMgr:CreatDialog", [&](DialogManager& d) { d.CreatDialog(params); });
-}
-
-void HttpDownloadPic::StartTimer() {
-    if (timerHandle_) return;
-    std::weak_ptr<HttpDownloadPic> self = weak_from_this();
-    timerHandle_ = callMgr(
-        global().schedulerMgr, "schedulerMgr:register",
-        [&](SchedulerManager& s) -> std::optional<int> {
-            return s.register_(
-                [self](float, std::int64_t) {
-                    auto me = self.lock();
-                    if (!me || me->m_statu != STATU::SENDING || !me->m_curWWW) return;
-                    me->seconds_ += static_cast<int>(FRAME_TIME_S);
-                    if (me->seconds_ <= kAbandonSeconds) return;
-                    engine::logInfo("DownloadPic: " + me->downloadPath + " abandoned after " +
-                                    std::to_string(kAbandonSeconds) + " s");
-                    me->m_statu = STATU::WAIT;
-                    me->m_curWWW.reset();
-                    me->finished_ = true;
-                    me->m_callback.reset();
-                },
-                1000);
-        },
-        std::optional<int>());
-}
-
-void HttpDownloadPic::StopTimer() {
-    if (!timerHandle_) return;
-    const int handle = *timerHandle_;
-    timerHandle_.reset();
-    if (Global::hasCurrent())
-        callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
 }

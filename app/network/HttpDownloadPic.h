@@ -19,8 +19,6 @@ class HttpDownloadPic final : public DownloadPic, public std::enable_shared_from
 public:
     static constexpr double kTimeoutSeconds = 30;
     static constexpr int kMaxRedirects = 5;       // pictures only: social-network photos redirect
-    static constexpr int kAbandonSeconds = 30;    // the seconds job's limit (StartTimer)
-    static constexpr double FRAME_TIME_S = 1;
 
     enum class STATU { WAIT = 0, SENDING = 2 };
 
@@ -36,12 +34,6 @@ public:
     // (CONFIG_FB_GRAPH_URL, https only); without them nothing is sent. Only the answer's status is
     // logged: its body carries account data.
     void getFBIdByToken(const std::string& token);
-    // The empty network dialog whose button only closes it.
-    void showReconnectDialog();
-    // A 1000 ms job that abandons the request, without a report, once it has been in flight for
-    // kAbandonSeconds; nothing starts it, the request's own time-out bounds it already.
-    void StartTimer();
-    void StopTimer();
 
     // ---- state ----
     STATU statu() const { return m_statu; }
@@ -75,7 +67,5 @@ private:
     std::optional<HttpLayer::RequestId> m_curWWW;
     STATU m_statu = STATU::WAIT;
     int redirects_ = 0;
-    int seconds_ = 0;
-    std::optional<int> timerHandle_;
     bool finished_ = false;
 };

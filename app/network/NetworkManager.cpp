@@ -1,12 +1,11 @@
-#include "app/proto/protobuf_codec.h"
 #include "app/network/NetworkManager.h"
 
 #include <charconv>
 
 #include "app/Global.h"
 #include "app/network/SessionData.h"
+#include "app/proto/protobuf_codec.h"
 #include "app/utils/table_util.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -24,8 +23,8 @@ std::optional<long long> serialField(const nlohmann::json& value) {
 
 }  // namespace
 
-NetworkManager::NetworkManager()
-    : NetworkManager(std::make_shared<GlobalNetworkServices>(), [] { return std::make_unique<EngineHttpLayer>(); }) {
+NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services)
+    : NetworkManager(std::move(services), [] { return std::make_unique<EngineHttpLayer>(); }) {
     // Replies flagged 98 decode by the schema found through this run's search paths.
     tolvan_pb::registerProtobufCodec();
 }
@@ -50,34 +49,13 @@ void NetworkManager::StartHttpServer() {
 }
 
 void NetworkManager::StartTimer() {
-    std::shared_ptr<SchedulerManager> scheduler = global().schedulerMgr;
-    if (!scheduler) {
-        logSkippedManagerCall("schedulerMgr:register");
-        return;
-    }
-    scheduler_ = scheduler;
-    std::weak_ptr<int> alive = lifeToken_;
-    if (m_tcpHandler == 0)
-        m_tcpHandler = scheduler->register_(
-            [this, alive](float dt, std::int64_t now) {
-                if (!alive.expired()) onTcpCheck(dt, now);
-            },
-            5000, true);
-    if (m_httpHandler == 0)
-        m_httpHandler = scheduler->register_(
-            [this, alive](float dt, std::int64_t now) {
-                if (!alive.expired()) onUpdate(dt, now);
-            },
-            1000);
+    if (m_tcpHandler.start([this](float dt, std::int64_t now) { onTcpCheck(dt, now); }, 5000, true))
+        m_httpHandler.start([this](float dt, std::int64_t now) { onUpdate(dt, now); }, 1000);
 }
 
 void NetworkManager::StopTimer() {
-    if (auto scheduler = scheduler_.lock()) {
-        scheduler->unregister(m_tcpHandler);
-        scheduler->unregister(m_httpHandler);
-    }
-    m_tcpHandler = 0;
-    m_httpHandler = 0;
+    m_tcpHandler.stop();
+    m_httpHandler.stop();
 }
 
 void NetworkManager::SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
@@ -119,10 +97,7 @@ void NetworkManager::reTrySend() {
 }
 
 void NetworkManager::showReconnectDialog() {
-    std::weak_ptr<int> alive = lifeToken_;
-    services_->showRetryDialog([this, alive] {
-        if (!alive.expired()) reTrySend();
-    });
+    services_->showRetryDialog(life_.guard([this] { reTrySend(); }));
 }
 
 void NetworkManager::recv_user_request_info_s2c(const nlohmann::json& PackageData) {

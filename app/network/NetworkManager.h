@@ -11,8 +11,8 @@
 
 #include "app/network/HttpClient.h"
 #include "app/network/NetworkManagerInterface.h"
-
-class SchedulerManager;
+#include "app/world/manager/LifeToken.h"
+#include "app/world/manager/RunJob.h"
 
 // A request's lock record.
 struct WaitMsg {
@@ -24,8 +24,8 @@ class NetworkManager final : public NetworkManagerInterface {
 public:
     using LayerFactory = std::function<std::unique_ptr<HttpLayer>()>;
 
-    // The client's own: the registry's dialogs, scenes and login, and the engine's HTTP client.
-    NetworkManager();
+    // The client's own: the engine's HTTP client and the schema codec of flag-98 replies.
+    explicit NetworkManager(std::shared_ptr<NetworkServices> services);
     // Tests: other services and another HTTP layer.
     NetworkManager(std::shared_ptr<NetworkServices> services, LayerFactory layers);
     ~NetworkManager() override;
@@ -62,8 +62,8 @@ public:
     HttpClient* httpClient() const { return m_http_client.get(); }
     const std::vector<WaitMsg>& recordList() const { return m_recordList; }
     tolvan_pb::MsgDispatcher& dispatcher() { return dispatcher_; }
-    int httpHandler() const { return m_httpHandler; }
-    int tcpHandler() const { return m_tcpHandler; }
+    int httpHandler() const { return m_httpHandler.handle(); }
+    int tcpHandler() const { return m_tcpHandler.handle(); }
 
 private:
     std::shared_ptr<NetworkServices> services_;
@@ -71,8 +71,7 @@ private:
     tolvan_pb::MsgDispatcher dispatcher_;
     std::unique_ptr<HttpClient> m_http_client;
     std::vector<WaitMsg> m_recordList;
-    std::weak_ptr<SchedulerManager> scheduler_;
-    int m_httpHandler = 0;
-    int m_tcpHandler = 0;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    RunJob m_httpHandler;
+    RunJob m_tcpHandler;
+    LifeToken life_;
 };

@@ -1,8 +1,7 @@
 #pragma once
 // What the transport asks of the rest of the client: the waiting spinner, the retry and
 // already-logged-in dialogs, the entry scene, the soft restart and the device login. The client's
-// own services go through the registry (an empty field skips the call with a log line); tests give
-// their own.
+// own (GlobalNetworkServices) is given by the start-up; tests give their own.
 #include <functional>
 
 #include "engine/core/node.h"
@@ -24,16 +23,4 @@ public:
     virtual void restart() = 0;
     // Starts the device login; `callback` replaces the login screen's next step.
     virtual void firstLogin(std::function<void()> callback) = 0;
-};
-
-// The services of the running client, reached through the current registry.
-class GlobalNetworkServices final : public NetworkServices {
-public:
-    engine::NodePtr showWaitingSpinner() override;
-    void clearDialogs() override;
-    void showRetryDialog(std::function<void()> yes) override;
-    void showAlreadyLoggedDialog(std::function<void()> yes, std::function<void()> no) override;
-    void enterEntryScene() override;
-    void restart() override;
-    void firstLogin(std::function<void()> callback) override;
 };

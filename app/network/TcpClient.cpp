@@ -4,7 +4,6 @@
 #include "app/network/NetStatusPacket.h"
 #include "app/network/NetworkManager.h"
 #include "app/utils/time_util.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -28,17 +27,14 @@ tolvan_pb::MsgDispatcher& pickDispatcher(tolvan_pb::MsgDispatcher* given,
 
 }  // namespace
 
-TcpClient::TcpClient() : TcpClient(networkDispatcher(), std::make_shared<GlobalTcpServices>()) {}
+TcpClient::TcpClient(std::shared_ptr<TcpServices> services) : TcpClient(networkDispatcher(), std::move(services)) {}
 
 TcpClient::TcpClient(tolvan_pb::MsgDispatcher& dispatcher, std::shared_ptr<TcpServices> services)
     : TcpClient(&dispatcher, std::move(services)) {}
 
 TcpClient::TcpClient(tolvan_pb::MsgDispatcher* dispatcher, std::shared_ptr<TcpServices> services)
     : codec_(pickDispatcher(dispatcher, ownDispatcher_)), services_(std::move(services)) {
-    std::weak_ptr<int> alive = lifeToken_;
-    codec_.regist_ondeal([this, alive](const nlohmann::json& msg) {
-        if (!alive.expired()) dispatch(msg);
-    });
+    codec_.regist_ondeal(life_.guard([this](const nlohmann::json& msg) { dispatch(msg); }));
     registerReplies();
 }
 
@@ -48,34 +44,22 @@ TcpClient::~TcpClient() {
 }
 
 void TcpClient::registerReplies() {
-    std::weak_ptr<int> alive = lifeToken_;
-    regist(
-        NetStatusPacket::USER_RECONNECT_S2C,
-        [this, alive](const nlohmann::json& msg) {
-            if (!alive.expired()) user_reconnect_s2c(msg);
-        },
-        {NetStatusPacket::USER_RECONNECT_C2S});
-    regist(NetStatusPacket::HEART_BEAT_S2C, [this, alive](const nlohmann::json& msg) {
-        if (!alive.expired()) heart_beat_s2c(msg);
-    });
+    regist(NetStatusPacket::USER_RECONNECT_S2C,
+           life_.guard([this](const nlohmann::json& msg) { user_reconnect_s2c(msg); }),
+           {NetStatusPacket::USER_RECONNECT_C2S});
+    regist(NetStatusPacket::HEART_BEAT_S2C, life_.guard([this](const nlohmann::json& msg) { heart_beat_s2c(msg); }));
 }
 
 void TcpClient::startConnect(const std::string& ServerIp, int ServerPort) {
     // A second connection would leave the first one's reader running for ever.
     dropSocket();
-    std::weak_ptr<int> alive = lifeToken_;
-    socketObj = std::make_unique<CSocket>([this, alive](const std::string& body) {
-        if (!alive.expired()) codec_.deal(body);
-    });
-    socketObj->addEventListener(CSocket::EVENT_CONNECT_SUCCESE, [this, alive](const SyncEventRecord&) {
-        if (!alive.expired()) onSocketConnect();
-    });
-    socketObj->addEventListener(CSocket::EVENT_CONNECT_RECONNECT, [this, alive](const SyncEventRecord&) {
-        if (!alive.expired()) onSocketErrorReconnect();
-    });
-    socketObj->addEventListener(CSocket::EVENT_SOCKET_CLOSED, [this, alive](const SyncEventRecord&) {
-        if (!alive.expired()) onSocketOff();
-    });
+    socketObj = std::make_unique<CSocket>(life_.guard([this](const std::string& body) { codec_.deal(body); }));
+    socketObj->addEventListener(CSocket::EVENT_CONNECT_SUCCESE,
+                                life_.guard([this](const SyncEventRecord&) { onSocketConnect(); }));
+    socketObj->addEventListener(CSocket::EVENT_CONNECT_RECONNECT,
+                                life_.guard([this](const SyncEventRecord&) { onSocketErrorReconnect(); }));
+    socketObj->addEventListener(CSocket::EVENT_SOCKET_CLOSED,
+                                life_.guard([this](const SyncEventRecord&) { onSocketOff(); }));
     socketObj->start_connect(ServerIp, ServerPort);
     services_->showLoading(LOADING_TYPE::CONNECT_SERVER, "");
 }
@@ -148,34 +132,14 @@ void TcpClient::unLockMsg(const std::string& name) {
 }
 
 void TcpClient::startTimer() {
-    std::shared_ptr<SchedulerManager> jobs = Global::hasCurrent() ? global().schedulerMgr : nullptr;
-    if (!jobs) {
-        logSkippedManagerCall("schedulerMgr:register");
-        return;
-    }
-    scheduler_ = jobs;
-    std::weak_ptr<int> alive = lifeToken_;
-    if (heartBeatScheduler == 0)
-        heartBeatScheduler = jobs->register_(
-            [this, alive](float, std::int64_t) {
-                if (!alive.expired()) onHeartBeat();
-            },
-            static_cast<double>(HEART_BEAT_TIME_MS), true, true);
-    if (lockMsgScheduler == 0)
-        lockMsgScheduler = jobs->register_(
-            [this, alive](float, std::int64_t) {
-                if (!alive.expired()) onLockListen();
-            },
-            kLockListenIntervalMs);
+    if (heartBeatScheduler.start([this](float, std::int64_t) { onHeartBeat(); },
+                                 static_cast<double>(HEART_BEAT_TIME_MS), true, true))
+        lockMsgScheduler.start([this](float, std::int64_t) { onLockListen(); }, kLockListenIntervalMs);
 }
 
 void TcpClient::closeTimer() {
-    if (auto jobs = scheduler_.lock()) {
-        jobs->unregister(heartBeatScheduler);
-        jobs->unregister(lockMsgScheduler);
-    }
-    heartBeatScheduler = 0;
-    lockMsgScheduler = 0;
+    heartBeatScheduler.stop();
+    lockMsgScheduler.stop();
 }
 
 void TcpClient::onSocketConnect() {

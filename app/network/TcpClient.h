@@ -21,8 +21,8 @@
 #include "app/network/TcpServices.h"
 #include "app/network/login_pb.h"
 #include "app/proto/msg_dispatcher.h"
-
-class SchedulerManager;
+#include "app/world/manager/LifeToken.h"
+#include "app/world/manager/RunJob.h"
 
 class TcpClient {
 public:
@@ -36,9 +36,9 @@ public:
         int lockTime = LOCK_MSG_TIME;
     };
 
-    // The client's own: the network manager's dispatch (a dispatch of its own, logged, when there is no
-    // network manager) and the registry's services.
-    TcpClient();
+    // The network manager's dispatch (a dispatch of its own, logged, when there is no network manager)
+    // and the given services (the client's own: GlobalTcpServices).
+    explicit TcpClient(std::shared_ptr<TcpServices> services);
     // `dispatcher` must outlive the client.
     TcpClient(tolvan_pb::MsgDispatcher& dispatcher, std::shared_ptr<TcpServices> services);
     ~TcpClient();
@@ -92,8 +92,8 @@ public:
     bool reconnecting() const { return isReconnecting; }
     std::int64_t lastHeartBeatSent() const { return sendHearBeatTime; }
     std::int64_t lastHeartBeatReceived() const { return recvHearBeatTime; }
-    int heartBeatJob() const { return heartBeatScheduler; }
-    int lockJob() const { return lockMsgScheduler; }
+    int heartBeatJob() const { return heartBeatScheduler.handle(); }
+    int lockJob() const { return lockMsgScheduler.handle(); }
     const std::map<std::string, LockRecord>& locks() const { return listenSndMsg; }
 
 private:
@@ -106,14 +106,13 @@ private:
     std::shared_ptr<TcpServices> services_;
     std::unique_ptr<CSocket> socketObj;
     bool isReconnecting = false;
-    int heartBeatScheduler = 0;
-    int lockMsgScheduler = 0;
-    std::weak_ptr<SchedulerManager> scheduler_;
+    RunJob heartBeatScheduler;
+    RunJob lockMsgScheduler;
     std::int64_t sendHearBeatTime = 0;
     std::int64_t recvHearBeatTime = 0;
     std::map<std::string, LockRecord> listenSndMsg;
     std::map<std::string, std::vector<std::string>> listenRcvMsg;
     std::string authKey;
-    // Expires with the client: a job, event or handler that outlives it reaches nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    // Expires with the client: an event or handler that outlives it reaches nothing.
+    LifeToken life_;
 };

@@ -1,9 +1,8 @@
 #pragma once
 // What the TCP transport asks of the rest of the client: its loading indicators, the game's hooks
 // for a new and a renewed connection, the world it pauses while the connection is lost, and the
-// player id it sends to be taken back. The client's own go through the registry; tests give their own.
+// player id it sends to be taken back. The client's own is GlobalTcpServices; tests give their own.
 #include <cstdint>
-#include <map>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -34,22 +33,4 @@ public:
     virtual void onQueryTimeRecv(const nlohmann::json& time, const nlohmann::json& stime, std::int64_t recvMs) = 0;
     // The player id sent with a reconnect request.
     virtual nlohmann::json playerId() = 0;
-};
-
-// The services of the running client: every indicator is the network waiting spinner, shown once per
-// kind and name; the game has no hooks for this transport and there is no world.
-class GlobalTcpServices final : public TcpServices {
-public:
-    void showLoading(int kind, const std::string& name) override;
-    void hideLoading(int kind, const std::string& name) override;
-    void startAuthLogin() override;
-    void onNetWorkReConnect() override;
-    bool hasWorld() override { return false; }
-    void pauseWorld() override {}
-    void resumeWorld() override {}
-    void onQueryTimeRecv(const nlohmann::json&, const nlohmann::json&, std::int64_t) override {}
-    nlohmann::json playerId() override;
-
-private:
-    std::map<std::string, engine::NodeHandle> spinners_;
 };

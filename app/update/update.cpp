@@ -233,7 +233,7 @@ void update::downPatchesPch(int patch, const std::string& md5) {
         onPatchDownloaded(false, patch);
         return;
     }
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     DownloadPic::CallbackRecord record;
     record.params = down;  // the downloader lives until its final report
     record.callback = [this, alive, patch](const DownloadEvent& event, const std::any&) {
@@ -282,7 +282,7 @@ void update::req_remote_version(const std::string& url, const std::string& path)
     request.method = engine::HttpMethod::Get;
     request.url = url;
     request.timeoutSeconds = kRequestTimeoutSeconds;
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     request.onComplete = [this, alive](const engine::HttpResponse& response) {
         if (!alive.expired()) remote_version_callback(response);
     };
@@ -374,7 +374,7 @@ void update::processVersionResponse(const nlohmann::json& reply) {
     }
 
     if (compareVersionByStr(local_big_version, m_remote_big_version) == -1) {
-        std::weak_ptr<int> alive = lifeToken_;
+        auto alive = life_.watch();
         raise(EVENT_NEW_PACKAGE, [this, alive] {
             if (!alive.expired()) downPlatformVersion();
         });

@@ -31,6 +31,7 @@
 
 #include "app/define/update_define.h"
 #include "app/network/HttpLayer.h"
+#include "app/world/manager/LifeToken.h"
 
 class update {
 public:
@@ -102,5 +103,5 @@ private:
     Callback callback;
     std::optional<HttpLayer::RequestId> inFlight_;
     // Expires with this state: replies and continuations of a discarded run reach nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

@@ -141,7 +141,7 @@ void PopWindowManager::_addHideEffect(const std::string& name, const WndArgs& ar
         _trueHide(name, args);
         return;
     }
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     wnd->playHideEffect([this, alive, name, args] {
         if (!alive.expired()) _trueHide(name, args);
     });

@@ -23,6 +23,7 @@
 #include "app/define/wnd_define.h"
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 
 class BaseWnd;
 
@@ -116,5 +117,5 @@ private:
     // Window name to frame title, fetched from the text lookup once, when the manager is built.
     std::map<std::string, std::string, std::less<>> WndTITLENAME;
     // Expires with the manager, so a hide effect that ends after a soft restart reaches nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

@@ -67,6 +67,8 @@ public:
     size_t jobCount() const { return m_observers.size(); }
     bool hasJob(int handle) const;
     int lastHandle() const { return m_handler_index; }
+    // Counts the clean-ups: a handle taken before the last one names no job of this table.
+    std::uint64_t cleanCount() const { return m_cleanCount; }
     // Tests: continues handing out handles after `handle`.
     void setLastHandleForTest(int handle) { m_handler_index = handle; }
 

@@ -179,7 +179,7 @@ void AccountBindHelper::get(const std::string& url, std::function<void(const std
     engine::HttpRequest request;
     request.method = engine::HttpMethod::Get;
     request.url = url;
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     request.onComplete = [alive, path, onReply = std::move(onReply),
                           onStatus = std::move(onStatus)](const engine::HttpResponse& response) {
         if (alive.expired()) return;

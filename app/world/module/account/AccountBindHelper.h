@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/network/HttpLayer.h"
+#include "app/world/manager/LifeToken.h"
 
 class AccountBindHelper {
 public:
@@ -122,5 +123,5 @@ private:
 
     std::unique_ptr<HttpLayer> http_;
     // Expires with the helper: a reply that arrives later reaches nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

@@ -203,7 +203,7 @@ void DialogManager::initEvt(const DialogVo& vo, engine::ui::Widget* yes, engine:
     engine::NodeHandle dim = dimLayer;
     // One answer per dialog: the first button released calls its callback, then the dialog goes.
     auto answered = std::make_shared<bool>(false);
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     auto wire = [this, dim, answered, alive](engine::ui::Widget* button, std::function<void(const std::any&)> fun,
                                       std::any funParams, const char* which) {
         if (!button) return;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/world/manager/LifeToken.h"
 #include "app/world/module/dialog/DialogParams.h"
 #include "engine/core/node.h"
 #include "engine/input/touch.h"
@@ -81,5 +82,5 @@ private:
     engine::NodeHandle group_;
     std::vector<Blocker> blockers_;
     // Expires with the manager: a button of an old run's dialog reaches nothing after a soft restart.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

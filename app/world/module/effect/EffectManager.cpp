@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "app/Global.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/base/log.h"
 
 EffectManager::EffectManager() { start(); }
@@ -11,24 +9,10 @@ EffectManager::EffectManager() { start(); }
 EffectManager::~EffectManager() { stop(); }
 
 void EffectManager::start() {
-    if (m_schedulerHandle != 0) return;
-    std::shared_ptr<SchedulerManager> scheduler = Global::hasCurrent() ? global().schedulerMgr : nullptr;
-    if (!scheduler) {
-        logSkippedManagerCall("schedulerMgr:register");
-        return;
-    }
-    scheduler_ = scheduler;
-    std::weak_ptr<int> alive = lifeToken_;
-    m_schedulerHandle = scheduler->register_([this, alive](float dt, std::int64_t ms) {
-        if (!alive.expired()) _renderEff(dt, ms);
-    });
+    m_schedulerHandle.start([this](float dt, std::int64_t ms) { _renderEff(dt, ms); });
 }
 
-void EffectManager::stop() {
-    if (m_schedulerHandle == 0) return;
-    if (auto scheduler = scheduler_.lock()) scheduler->unregister(m_schedulerHandle);
-    m_schedulerHandle = 0;
-}
+void EffectManager::stop() { m_schedulerHandle.stop(); }
 
 void EffectManager::doClean() {
     m_effectlist.clear();

@@ -6,11 +6,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/world/manager/RunJob.h"
 #include "app/world/module/effect/BaseEffect.h"
 #include "app/world/module/effect/EffectManagerInterface.h"
 #include "app/world/module/effect/EffectPool.h"
-
-class SchedulerManager;
 
 // A model that shows effects: the node they go on and where on it.
 struct EffectModel {
@@ -54,13 +53,11 @@ public:
     // ---- state ----
     const std::vector<std::shared_ptr<BaseEffect>>& effects() const { return m_effectlist; }
     EffectPool& pool() { return p_effectPool; }
-    int jobHandle() const { return m_schedulerHandle; }
+    int jobHandle() const { return m_schedulerHandle.handle(); }
 
 private:
     std::vector<std::shared_ptr<BaseEffect>> m_effectlist;
     std::vector<std::shared_ptr<BaseEffect>> m_removeList;
-    int m_schedulerHandle = 0;
-    std::weak_ptr<SchedulerManager> scheduler_;
     EffectPool p_effectPool;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    RunJob m_schedulerHandle;
 };

@@ -7,7 +7,6 @@
 #include "app/update/update.h"
 #include "app/utils/lan_tool.h"
 #include "app/world/manager/PopWindowManager.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/entergame/EnterGameWnd.h"
@@ -35,7 +34,7 @@ DialogParams emptyDialog() {
 }  // namespace
 
 EnterGameManager::EnterGameManager() {
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this, alive](PopWindowManager& w) {
         w.registFunc(WND_NAME::ENTERGAME_WND,
                      {[this, alive](const WndArgs& args) -> std::shared_ptr<BaseWnd> {
@@ -104,10 +103,7 @@ void EnterGameManager::update() {
     ::update& hotUpdate = ::update::current();
     hotUpdate.init();
     setEnterText(text("VERSIONUP_MSG_DOWN_VERSION_FILE"));
-    std::weak_ptr<int> alive = lifeToken_;
-    hotUpdate.start([this, alive](const UpdateEvent& event) {
-        if (!alive.expired()) update_callback(event);
-    });
+    hotUpdate.start(life_.guard([this](const UpdateEvent& event) { update_callback(event); }));
     global().config.set("NEED_UPDATE", false);
 }
 
@@ -149,9 +145,8 @@ void EnterGameManager::showDialog(std::function<void()> continuation) {
     params.yesFun.fun = [continuation](const std::any&) {
         if (continuation) continuation();
     };
-    std::weak_ptr<int> alive = lifeToken_;
-    params.noFun.fun = [this, alive, continuation](const std::any&) {
-        if (!alive.expired()) entry_platstore();
+    params.noFun.fun = [store = life_.guard([this] { entry_platstore(); }), continuation](const std::any&) {
+        store();
         if (continuation) continuation();
     };
     callMgr(global().dialogMgr, "dialogMgr:CreatUpdateVersion", [&](DialogManager& d) { d.CreatUpdateVersion(params); });
@@ -159,12 +154,10 @@ void EnterGameManager::showDialog(std::function<void()> continuation) {
 
 void EnterGameManager::showReconnectDialog() {
     DialogParams params = emptyDialog();
-    std::weak_ptr<int> alive = lifeToken_;
-    params.yesFun.fun = [this, alive](const std::any&) {
-        if (alive.expired()) return;
+    params.yesFun.fun = life_.guard([this](const std::any&) {
         global().config.set("NEED_UPDATE", true);
         update();
-    };
+    });
     params.noFun.fun = [](const std::any&) {};
     callMgr(global().dialogMgr, "dialogMgr:CreatDialog", [&](DialogManager& d) { d.CreatDialog(params); });
 }
@@ -179,21 +172,7 @@ void EnterGameManager::entry_platstore() {
 }
 
 void EnterGameManager::_startTimer() {
-    if (m_schedulerHandle) return;
-    std::weak_ptr<int> alive = lifeToken_;
-    m_schedulerHandle = callMgr(
-        global().schedulerMgr, "schedulerMgr:register",
-        [&](SchedulerManager& s) -> std::optional<int> {
-            return s.register_([this, alive](float dt, std::int64_t now) {
-                if (!alive.expired()) onUpdate(dt, now);
-            });
-        },
-        std::optional<int>());
+    m_schedulerHandle.start([this](float dt, std::int64_t now) { onUpdate(dt, now); });
 }
 
-void EnterGameManager::_stopTimer() {
-    if (!m_schedulerHandle) return;
-    const int handle = *m_schedulerHandle;
-    m_schedulerHandle.reset();
-    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
-}
+void EnterGameManager::_stopTimer() { m_schedulerHandle.stop(); }

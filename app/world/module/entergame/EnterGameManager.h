@@ -16,6 +16,8 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
+#include "app/world/manager/RunJob.h"
 #include "app/world/module/entergame/EnterGameManagerInterface.h"
 
 class BaseWnd;
@@ -64,10 +66,10 @@ public:
     std::optional<EnterGameState> m_enterstate;
     int m_percent = 0;
     std::shared_ptr<EnterGameWnd> window() { return m_entergamewnd.get(); }
-    bool isTimerRunning() const { return m_schedulerHandle.has_value(); }
+    bool isTimerRunning() const { return m_schedulerHandle.started(); }
 
 private:
     KeptWnd<EnterGameWnd> m_entergamewnd;
-    std::optional<int> m_schedulerHandle;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    RunJob m_schedulerHandle;
+    LifeToken life_;
 };

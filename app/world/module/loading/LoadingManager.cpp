@@ -5,7 +5,6 @@
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
 #include "app/world/manager/PopWindowManager.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/loading/LoadingWnd.h"
 #include "app/world/module/loading/PreLoadManager.h"
@@ -49,24 +48,10 @@ void LoadingManager::_closeLoadingWnd(const WndArgs&) {
 }
 
 void LoadingManager::_startTimer() {
-    if (m_schedulerHandle) return;
-    std::weak_ptr<int> alive = lifeToken_;
-    m_schedulerHandle = callMgr(
-        global().schedulerMgr, "schedulerMgr:register",
-        [&](SchedulerManager& s) -> std::optional<int> {
-            return s.register_([this, alive](float, std::int64_t) {
-                if (!alive.expired()) onUpdate();
-            });
-        },
-        std::optional<int>());
+    m_schedulerHandle.start([this](float, std::int64_t) { onUpdate(); });
 }
 
-void LoadingManager::_stopTimer() {
-    if (!m_schedulerHandle) return;
-    const int handle = *m_schedulerHandle;
-    m_schedulerHandle.reset();
-    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
-}
+void LoadingManager::_stopTimer() { m_schedulerHandle.stop(); }
 
 void LoadingManager::onUpdate() {
     auto wnd = m_enterloadwnd.get();

@@ -8,6 +8,7 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/RunJob.h"
 #include "app/world/module/loading/LoadingManagerInterface.h"
 
 class BaseWnd;
@@ -44,10 +45,9 @@ public:
 
     // ---- state ----
     std::shared_ptr<LoadingWnd> window() { return m_enterloadwnd.get(); }
-    bool isTimerRunning() const { return m_schedulerHandle.has_value(); }
+    bool isTimerRunning() const { return m_schedulerHandle.started(); }
 
 private:
     KeptWnd<LoadingWnd> m_enterloadwnd;
-    std::optional<int> m_schedulerHandle;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    RunJob m_schedulerHandle;
 };

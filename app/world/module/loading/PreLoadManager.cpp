@@ -1,7 +1,5 @@
 #include "app/world/module/loading/PreLoadManager.h"
 
-#include "app/Global.h"
-#include "app/world/manager/SchedulerManager.h"
 #include "engine/render/sprite_frame.h"
 
 PreLoadManager::~PreLoadManager() = default;
@@ -9,26 +7,11 @@ PreLoadManager::~PreLoadManager() = default;
 void PreLoadManager::addPreLoadByFile(const std::string& path) { m_preload.push_back({LOADER_TYPE_RESFILE, path, 1}); }
 
 void PreLoadManager::startLoader() {
-    if (!m_handler) {
-        std::weak_ptr<int> alive = lifeToken_;
-        m_handler = callMgr(
-            global().schedulerMgr, "schedulerMgr:register",
-            [&](SchedulerManager& s) -> std::optional<int> {
-                return s.register_([this, alive](float, std::int64_t) {
-                    if (!alive.expired()) onUpdate();
-                });
-            },
-            std::optional<int>());
-    }
+    m_handler.start([this](float, std::int64_t) { onUpdate(); });
     m_loadNum = static_cast<int>(m_preload.size());
 }
 
-void PreLoadManager::stopLoader() {
-    if (!m_handler) return;
-    const int handle = *m_handler;
-    m_handler.reset();
-    callMgr(global().schedulerMgr, "schedulerMgr:unregister", [handle](SchedulerManager& s) { s.unregister(handle); });
-}
+void PreLoadManager::stopLoader() { m_handler.stop(); }
 
 int PreLoadManager::getPercent() const {
     if (m_loadNum == 0) return 100;
@@ -49,6 +32,6 @@ void PreLoadManager::onUpdate() {
 
 void PreLoadManager::onClean() {
     m_preload.clear();
-    m_handler.reset();
+    m_handler.stop();
     m_loadNum = 0;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/world/base/BaseManager.h"
+#include "app/world/manager/RunJob.h"
 
 class PreLoadManager : public BaseManager {
 public:
@@ -33,11 +34,10 @@ public:
 
     // ---- state ----
     std::size_t queueLength() const { return m_preload.size(); }
-    bool isLoading() const { return m_handler.has_value(); }
+    bool isLoading() const { return m_handler.started(); }
 
 private:
     std::deque<Job> m_preload;
-    std::optional<int> m_handler;
+    RunJob m_handler;
     int m_loadNum = 0;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
 };

@@ -138,7 +138,7 @@ std::string deviceId() { return engine::Device::instance().getDeviceId(); }
 }  // namespace
 
 LoginManager::LoginManager() {
-    m_packet = std::make_unique<LoginPacket>(*this, lifeToken_);
+    m_packet = std::make_unique<LoginPacket>(*this, life_.watch());
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
         w.registFunc(WND_NAME::LOGIN_WND, {[this](const WndArgs& args) { return _openWnd(args); },
                                            [this](const WndArgs& args) { _closeWnd(args); }});
@@ -235,7 +235,7 @@ void LoginManager::startBindPlat() {
 
 void LoginManager::checkFacebookInfo() {
     if (helper) {
-        std::weak_ptr<int> alive = lifeToken_;
+        auto alive = life_.watch();
         helper->login([this, alive](const std::string& answer) {
             if (alive.expired()) {
                 engine::logInfo("LoginManager: a social login answer arrived after its run ended");

@@ -16,6 +16,7 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 #include "app/world/module/login/LoginData.h"
 #include "app/world/module/login/LoginManagerInterface.h"
 #include "app/world/module/login/LoginPacket.h"
@@ -99,7 +100,7 @@ private:
     void downloadUserPhoto(const std::string& url);
 
     // Expires with the manager: answers and replies that arrive later reach nothing.
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
     KeptWnd<LoginWnd> m_wnd;
     KeptWnd<PopWnd> m_popwnd;
 };

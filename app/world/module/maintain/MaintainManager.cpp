@@ -19,14 +19,11 @@ void openNotice() {
 }  // namespace
 
 MaintainPacket::MaintainPacket(MaintainManager& manager) {
-    std::weak_ptr<int> alive = lifeToken_;
     callMgr(global().networkMgr, "networkMgr:AddHandler", [&](NetworkManagerInterface& network) {
-        network.AddHandler("server_maintain_s2c", [&manager, alive](const nlohmann::json& msg) {
-            if (!alive.expired()) manager.recv_server_maintain_s2c(msg);
-        });
-        network.AddHandler("server_version_s2c", [&manager, alive](const nlohmann::json& msg) {
-            if (!alive.expired()) manager.recv_server_version_s2c(msg);
-        });
+        network.AddHandler("server_maintain_s2c",
+                           life_.guard([&manager](const nlohmann::json& msg) { manager.recv_server_maintain_s2c(msg); }));
+        network.AddHandler("server_version_s2c",
+                           life_.guard([&manager](const nlohmann::json& msg) { manager.recv_server_version_s2c(msg); }));
     });
 }
 

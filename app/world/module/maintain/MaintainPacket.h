@@ -1,7 +1,7 @@
 #pragma once
 // The maintenance notice's packet class: registers the two pushes that open the notice. It sends
 // nothing.
-#include <memory>
+#include "app/world/manager/LifeToken.h"
 
 class MaintainManager;
 
@@ -10,5 +10,5 @@ public:
     explicit MaintainPacket(MaintainManager& manager);
 
 private:
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

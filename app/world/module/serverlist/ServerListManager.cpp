@@ -73,7 +73,7 @@ bool ServerListManager::request(std::function<void(bool ok)> callback) {
     engine::HttpRequest get;
     get.method = engine::HttpMethod::Get;
     get.url = Global::hasCurrent() ? global().config.getString("CONFIG_SERVER_LIST_URL") : std::string();
-    std::weak_ptr<int> alive = lifeToken_;
+    auto alive = life_.watch();
     get.onComplete = [this, alive, callback = std::move(callback)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
         m_isReq = false;

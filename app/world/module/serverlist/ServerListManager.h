@@ -20,6 +20,7 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 
 class BaseWnd;
 class ServerListWnd;
@@ -76,5 +77,5 @@ private:
     std::string m_lastServerIp;
     int m_lastServerPort = kDefaultServerPort;
     std::unique_ptr<HttpLayer> http_;
-    std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
+    LifeToken life_;
 };

@@ -1,4 +1,4 @@
-#include "app/network/NetworkServices.h"
+#include "app/world/manager/GlobalNetworkServices.h"
 
 #include "app/GameStart.h"
 #include "app/Global.h"

@@ -1,4 +1,4 @@
-#include "app/network/TcpServices.h"
+#include "app/world/manager/GlobalTcpServices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/network/TcpServices.h"
+#include "app/world/manager/GlobalTcpServices.h"
 
 #include "app/Global.h"
 #include "app/world/module/dialog/DialogManager.h"
