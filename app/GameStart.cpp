@@ -1,4 +1,3 @@
-#include "app/network/NetworkDefine.h"
 #include "app/GameStart.h"
 
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include "app/Global.h"
 #include "app/MyApp.h"
 #include "app/define/userdata_define.h"
+#include "app/network/NetworkDefine.h"
 #include "app/network/NetworkManagerInterface.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/SceneManagerInterface.h"

@@ -15,6 +15,8 @@
 
 #include "app/AppConfig.h"
 #include "app/Role.h"
+#include "app/network/NetworkDefine.h"
+#include "app/network/SessionData.h"
 
 // Managers and modules created by the start-up. The ones not yet part of this client are named by
 // the interface holding what other code calls on them, or only declared; their fields stay empty.
@@ -99,6 +101,10 @@ public:
     std::shared_ptr<FriendManager> friendMgr;
     std::shared_ptr<NotifyManagerInterface> notifyMgr;
     std::shared_ptr<RaceManager> raceMgr;
+
+    // ---- the run's records: made anew with every start, so a soft restart clears them ----
+    SessionRecord SessionData;         // the signed-in device's session (see SessionData.h)
+    NetworkDefineTable NetworkDefine;  // the game server's endpoints, settled by NetworkConfig::init()
 
     // ---- the player and the flags ----
     Role role;

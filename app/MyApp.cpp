@@ -1,6 +1,7 @@
 #include "app/MyApp.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/GameStart.h"
@@ -83,6 +84,11 @@ void MyApp::loadcfg() {
     director.screen().designSize = {static_cast<float>(g.config.getInt("CONFIG_SCREEN_WIDTH", 2048)),
                                     static_cast<float>(g.config.getInt("CONFIG_SCREEN_HEIGHT", 1536))};
     director.setDisplayStats(g.config.getBool("DEBUG_FPS", false));
+
+    const std::string level = g.config.getString("log_level", "info");
+    const std::optional<engine::LogLevel> threshold = engine::logLevelNamed(level);
+    if (!threshold) engine::logWarning("the configured log_level \"" + level + "\" is not a level; info is used");
+    engine::setLogThreshold(threshold.value_or(engine::LogLevel::Info));
 }
 
 void MyApp::checkDailyFirstIn() {

@@ -41,7 +41,8 @@ base="http://127.0.0.1:$(cat "$work/download-port")/slots"
 overrides+=(--config-set "config_common.CONFIG_VERSION_URL=$base/versions/"
             --config-set "config_common.CONFIG_PATCHES_URL=$base/patches/"
             --config-set "config_common.CONFIG_THEME_VERSION_URL=$base/themes/"
-            --config-set "deployment.writable_path=$work/writable/")
+            --config-set "deployment.writable_path=$work/writable/"
+            --config-set "deployment.log_level=debug")
 
 start=$EPOCHREALTIME
 SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$build/app/lumatide" --headless-frames "$frames" "${overrides[@]}" 2>&1 |

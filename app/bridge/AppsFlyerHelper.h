@@ -9,8 +9,8 @@ class AppsFlyerHelper {
 public:
     static constexpr const char* kClass = "com/morvel/lib/AppsFlyerHelper";
 
-    static bool logEvent(const std::string& eventName);
-    static bool logPurchase(const std::string& price, const std::string& currency, const std::string& sku);
+    [[nodiscard]] static bool logEvent(const std::string& eventName);
+    [[nodiscard]] static bool logPurchase(const std::string& price, const std::string& currency, const std::string& sku);
 };
 
 }  // namespace bridge::android_bridge

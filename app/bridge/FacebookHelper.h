@@ -35,17 +35,17 @@ std::optional<FacebookLoginAnswer> parseFacebookLoginAnswer(std::string_view ans
 class FacebookHelperInterface {
 public:
     virtual ~FacebookHelperInterface() = default;
-    virtual bool login(BridgeCallback callback) = 0;
-    virtual bool logout() = 0;
-    virtual bool logEvent(const std::string& eventName) = 0;
-    virtual bool logPurchase(const std::string& price, const std::string& currency) = 0;
+    [[nodiscard]] virtual bool login(BridgeCallback callback) = 0;
+    [[nodiscard]] virtual bool logout() = 0;
+    [[nodiscard]] virtual bool logEvent(const std::string& eventName) = 0;
+    [[nodiscard]] virtual bool logPurchase(const std::string& price, const std::string& currency) = 0;
     // Tells the phone side that the client is about to restart.
-    virtual bool restart() = 0;
-    virtual bool share(BridgeCallback callback, const std::string& contentTitle, const std::string& imageUrl,
+    [[nodiscard]] virtual bool restart() = 0;
+    [[nodiscard]] virtual bool share(BridgeCallback callback, const std::string& contentTitle, const std::string& imageUrl,
                        const std::string& desc, const std::string& actionType) = 0;
-    virtual bool getFriendsInfo(BridgeCallback callback) = 0;
+    [[nodiscard]] virtual bool getFriendsInfo(BridgeCallback callback) = 0;
     // `userid`: the invite tokens of the chosen friends joined by ",".
-    virtual bool invateFriends(BridgeCallback callback, const std::string& userid) = 0;
+    [[nodiscard]] virtual bool invateFriends(BridgeCallback callback, const std::string& userid) = 0;
 
     // Developer routines: a login whose answer is logged (never the token), then a logout; and an
     // analytics event "test" with a purchase of 0.99 USD.

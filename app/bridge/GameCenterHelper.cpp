@@ -25,11 +25,12 @@ bool GameCenterHelper::logout() { return true; }
 bool GameCenterHelper::restart() { return call("restart", std::nullopt); }
 
 void GameCenterHelper::test_login() {
-    // The answer may carry a credential: only its outcome is written down.
-    login([](const std::string& answer) {
+    // The answer may carry a credential: only its outcome is written down. A refused call is logged
+    // by the bridge.
+    static_cast<void>(login([](const std::string& answer) {
         engine::logInfo(std::string("GameCenterHelper test_login answer: ") + (answer == "0" ? "failed" : "signed in"));
-    });
-    logout();
+    }));
+    static_cast<void>(logout());
 }
 
 }  // namespace bridge::ios_bridge

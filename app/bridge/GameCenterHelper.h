@@ -8,10 +8,10 @@ class GameCenterHelper {
 public:
     static constexpr const char* kClass = "GameCenterHelper";
 
-    static bool login(BridgeCallback callback);
+    [[nodiscard]] static bool login(BridgeCallback callback);
     // Does nothing.
-    static bool logout();
-    static bool restart();
+    [[nodiscard]] static bool logout();
+    [[nodiscard]] static bool restart();
     // A login whose answer is logged, then a logout.
     static void test_login();
 };

@@ -18,10 +18,10 @@ public:
         std::string size;
     };
 
-    static bool show_toast(const std::string& text);
+    [[nodiscard]] static bool show_toast(const std::string& text);
     // Asks for every runtime permission; the answer text is what the start-up stores under
     // "READ_PHONE_STATE" ("0": refused).
-    static bool request_all_permission(BridgeCallback callback);
+    [[nodiscard]] static bool request_all_permission(BridgeCallback callback);
     // The installed fonts; an empty list when the call fails.
     static std::vector<FontEntry> get_system_fonts();
     // The name of the font with the largest size (the first of equal sizes), also logged; "" when there

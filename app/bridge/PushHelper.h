@@ -12,9 +12,9 @@ public:
     static constexpr const char* kApiKeySetting = "push_api_key";
 
     // Local notification `id` with the text `content`, shown `time` seconds from now, of kind `type`.
-    static bool add_local(int id, const std::string& content, int time, int type);
-    static bool clear_local(int id);
-    static bool clear_all_local();
+    [[nodiscard]] static bool add_local(int id, const std::string& content, int time, int type);
+    [[nodiscard]] static bool clear_local(int id);
+    [[nodiscard]] static bool clear_all_local();
     // The device's push token; "--" when the call fails.
     static std::string get_token();
     // A test push with the configured API key; the call's result, "--" when it fails. Without a

@@ -7,7 +7,7 @@ public:
     static constexpr const char* kClass = "com/morvel/lib/WifiHelper";
 
     // Asks the helper for the Wi-Fi state; its answer is only logged. False when the call fails.
-    static bool getWifiInfo();
+    [[nodiscard]] static bool getWifiInfo();
 };
 
 }  // namespace bridge::android_bridge

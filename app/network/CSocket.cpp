@@ -36,7 +36,7 @@ bool CSocket::send(std::string_view PacketData) {
     if (connectState != SOCKET_STATE_CONNECTED || !tcp) return false;
     const std::size_t length = PacketData.size() + 1;
     if (length > kMaxFrameLength) {
-        engine::logWarning("CSocket: a frame of " + std::to_string(length) +
+        engine::logWarning("a frame of " + std::to_string(length) +
                            " bytes does not fit its 16-bit length; not sent");
         return false;
     }
@@ -52,7 +52,7 @@ void CSocket::flushWrites() {
     const long written = tcp->write(pendingWrite_);
     if (written < 0) {
         // The connection has failed; the reader sees the close.
-        engine::logWarning("CSocket: the connection failed while writing; " + std::to_string(pendingWrite_.size()) +
+        engine::logWarning("the connection failed while writing; " + std::to_string(pendingWrite_.size()) +
                            " bytes dropped");
         pendingWrite_.clear();
         return;
@@ -93,7 +93,7 @@ CSocket::ReceiveStep CSocket::receive(bool connectCheck) {
         if (alive.expired()) return step;
     }
     if (step.closed && !connectCheck) {
-        if (!read.error.empty()) engine::logInfo("CSocket: the connection failed: " + read.error);
+        if (!read.error.empty()) engine::logInfo("the connection failed: " + read.error);
         connectState = SOCKET_STATE_CLOSED;
         dispatchEvent({EVENT_SOCKET_CLOSED});
     }
@@ -109,7 +109,7 @@ void CSocket::onUpdate(float, std::int64_t curTime) {
             connectTime = curTime;
             if (!tcp) tcp = std::make_unique<engine::TcpSocket>();
             if (std::string error; !tcp->connect(serverIp, serverPort, &error))
-                engine::logWarning("CSocket: connecting to " + serverIp + ":" + std::to_string(serverPort) +
+                engine::logWarning("connecting to " + serverIp + ":" + std::to_string(serverPort) +
                                    " failed: " + error);
             return;
         case SOCKET_STATE_CONNECTING: {

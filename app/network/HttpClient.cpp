@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Global.h"
 #include "app/define/game_define.h"
 #include "app/define/userdata_define.h"
 #include "app/network/NetworkManager.h"
@@ -61,7 +62,7 @@ HttpClient::HttpClient(NetworkManager& manager, std::unique_ptr<HttpLayer> layer
     : manager_(manager), layer_(std::move(layer)), services_(services), caFile_(std::move(caFile)) {}
 
 bool HttpClient::SendMsg(int sn, const nlohmann::json& msg, bool, const std::optional<EndpointRecord>& http_conf) {
-    std::optional<tolvan_pb::Packet> packet = tolvan_pb::encode(msg, SessionData.CONTENT_TYPE);
+    std::optional<tolvan_pb::Packet> packet = tolvan_pb::encode(msg, global().SessionData.CONTENT_TYPE);
     if (!packet) {
         engine::logError("http: the message " + msgnameOf(msg) + " could not be framed; it is not sent");
         return false;
@@ -81,7 +82,7 @@ int HttpClient::genSn() {
 
 void HttpClient::createKey() {
     m_key_time = std::to_string(time_util::getUnixTime());
-    m_sign = engine::md5(SessionData.sessionid + SessionData.secretKey + m_key_time);
+    m_sign = engine::md5(global().SessionData.sessionid + global().SessionData.secretKey + m_key_time);
 }
 
 bool HttpClient::updateSend() {
@@ -110,7 +111,7 @@ void HttpClient::postHeadJob(const JobStruct& job) {
     request.body = job.p_data;
     request.headers.push_back({"serial", std::to_string(job.p_sn)});
     request.headers.push_back({"c_version", userdata_util::get_str(USERDATA_KEY_STR_LOCAL_BIG_VERSION, "")});
-    if (!SessionData.sessionid.empty()) request.headers.push_back({"session-id", SessionData.sessionid});
+    if (!global().SessionData.sessionid.empty()) request.headers.push_back({"session-id", global().SessionData.sessionid});
     request.headers.push_back({"sign", m_sign});
     request.headers.push_back({"t", m_key_time});
     request.timeoutSeconds = TIME_OUT;
@@ -295,7 +296,7 @@ void HttpClient::reconnect() {
     m_statu = STATU::IDLE;
     m_curWWW.reset();
     recv_sn.reset();
-    SessionData.sessionid.clear();
+    global().SessionData.sessionid.clear();
     createKey();
     auto alive = life_.watch();
     services_.firstLogin([this, alive] {

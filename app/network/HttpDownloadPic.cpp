@@ -161,7 +161,7 @@ void HttpDownloadPic::onProgress(HttpLayer::RequestId id, std::int64_t received,
 
 void HttpDownloadPic::onRequestGone(HttpLayer::RequestId id) {
     if (finished_ || m_curWWW != id) return;
-    engine::logInfo("DownloadPic: " + downloadPath + " abandoned without an answer");
+    engine::logInfo("" + downloadPath + " abandoned without an answer");
     finished_ = true;
     m_curWWW.reset();
     m_callback.reset();
@@ -240,7 +240,7 @@ void HttpDownloadPic::report(const DownloadEvent& event) {
 }
 
 void HttpDownloadPic::fail(const std::string& why) {
-    engine::logWarning("DownloadPic: " + (downloadPath.empty() ? std::string("a request") : downloadPath) +
+    engine::logWarning("" + (downloadPath.empty() ? std::string("a request") : downloadPath) +
                        " failed: " + why);
     if (m_curWWW) {
         report(DownloadEvent::failed());
@@ -259,12 +259,12 @@ void HttpDownloadPic::getFBIdByToken(const std::string& token) {
     const std::string secret = configValue("CONFIG_FB_APP_SECRET");
     const std::string base = configValue("CONFIG_FB_GRAPH_URL");
     if (appId.empty() || secret.empty() || base.empty()) {
-        engine::logWarning("DownloadPic: the token inspection needs the settings CONFIG_FB_APP_ID, "
+        engine::logWarning("the token inspection needs the settings CONFIG_FB_APP_ID, "
                            "CONFIG_FB_APP_SECRET and CONFIG_FB_GRAPH_URL; nothing was sent");
         return;
     }
     if (base.rfind("https://", 0) != 0) {
-        engine::logWarning("DownloadPic: the token inspection goes over https only; nothing was sent");
+        engine::logWarning("the token inspection goes over https only; nothing was sent");
         return;
     }
     engine::HttpRequest request;
@@ -274,9 +274,9 @@ void HttpDownloadPic::getFBIdByToken(const std::string& token) {
     request.onComplete = [](const engine::HttpResponse& r) {
         // remote_fb_callback: the body names the account, so it stays out of the log.
         if (r.status == 200)
-            engine::logDebug("DownloadPic: the token inspection answered");
+            engine::logDebug("the token inspection answered");
         else if (r.answered())
-            engine::logDebug("DownloadPic: the token inspection answered with status " + std::to_string(r.status));
+            engine::logDebug("the token inspection answered with status " + std::to_string(r.status));
     };
     download_http::layer().send(std::move(request));
 }

@@ -2,8 +2,6 @@
 
 #include "app/Global.h"
 
-NetworkDefineTable NetworkDefine;
-
 namespace NetworkConfig {
 namespace {
 
@@ -30,22 +28,23 @@ int randomFun() { return configuredInt("game_debug_port", 80); }
 std::string caFile() { return configuredText("game_ca_file", ""); }
 
 void init() {
-    NetworkDefine = NetworkDefineTable{};
+    NetworkDefineTable table;
     const std::string host = configIp();
-    NetworkDefine.PATH_GAME.serverIp = host;
-    NetworkDefine.PATH_AUTH.serverIp = host;
-    NetworkDefine.PATH_BIND.serverIp = host;
+    table.PATH_GAME.serverIp = host;
+    table.PATH_AUTH.serverIp = host;
+    table.PATH_BIND.serverIp = host;
     if (configHeader()) {
-        NetworkDefine.PATH_GAME.serverPort = configuredInt("game_port", 80);
-        NetworkDefine.PATH_AUTH.serverPort = configuredInt("auth_port", 443);
-        NetworkDefine.PATH_BIND.serverPort = configuredInt("bind_port", 443);
-        return;
+        table.PATH_GAME.serverPort = configuredInt("game_port", 80);
+        table.PATH_AUTH.serverPort = configuredInt("auth_port", 443);
+        table.PATH_BIND.serverPort = configuredInt("bind_port", 443);
+    } else {
+        const int port = randomFun();
+        for (EndpointRecord* record : {&table.PATH_GAME, &table.PATH_AUTH, &table.PATH_BIND}) {
+            record->serverPort = port;
+            record->isSSL = false;
+        }
     }
-    const int port = randomFun();
-    for (EndpointRecord* record : {&NetworkDefine.PATH_GAME, &NetworkDefine.PATH_AUTH, &NetworkDefine.PATH_BIND}) {
-        record->serverPort = port;
-        record->isSSL = false;
-    }
+    global().NetworkDefine = table;
 }
 
 }  // namespace NetworkConfig

@@ -1,6 +1,6 @@
 #pragma once
-// The game server's three endpoints, settled once per start by NetworkConfig::init(), and the
-// transport's counting constants.
+// The game server's three endpoints (Global::NetworkDefine, a record of the run's registry), settled
+// once per start by NetworkConfig::init(), and the transport's counting constants.
 #include <string>
 
 // Where a message is posted: https when isSSL, else http; the host, the port and the path.
@@ -20,7 +20,6 @@ struct NetworkDefineTable {
     EndpointRecord PATH_AUTH{true, "", 443, "/auth"};
     EndpointRecord PATH_BIND{true, "", 443, "/bind"};
 };
-extern NetworkDefineTable NetworkDefine;
 
 // The start-up settings of the endpoints, from the run's configuration ("deployment" keys):
 // - normal mode (Global DEBUG_ off): the host "game_host", the ports "game_port" (80), "auth_port" and
@@ -29,7 +28,7 @@ extern NetworkDefineTable NetworkDefine;
 // "game_ca_file" names the certificate authorities the TLS endpoints must chain to (empty: the
 // system's).
 namespace NetworkConfig {
-// Resets the three records and applies the mode.
+// Settles the run's three records from the configuration and the mode.
 void init();
 // The host of the mode.
 std::string configIp();

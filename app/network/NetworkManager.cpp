@@ -3,7 +3,6 @@
 #include <charconv>
 
 #include "app/Global.h"
-#include "app/network/SessionData.h"
 #include "app/proto/protobuf_codec.h"
 #include "app/utils/table_util.h"
 #include "engine/base/log.h"
@@ -31,8 +30,6 @@ NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services)
 
 NetworkManager::NetworkManager(std::shared_ptr<NetworkServices> services, LayerFactory layers)
     : services_(std::move(services)), layers_(std::move(layers)) {
-    // A new start signs in anew.
-    SessionData = SessionRecord{};
     AddHandler("user_request_info_s2c", [this](const nlohmann::json& msg) { recv_user_request_info_s2c(msg); });
     AddHandler("user_exit_s2c", [this](const nlohmann::json& msg) { user_exit_s2c(msg); });
 }

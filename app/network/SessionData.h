@@ -1,7 +1,7 @@
 #pragma once
-// The session of the signed-in device. It is made anew with every start (the network manager's
-// construction resets it), so a soft restart clears it. The secret key is only ever signed with:
-// neither it nor the session id may reach the log.
+// The session of the signed-in device, a record of the run's registry (Global::SessionData), so every
+// start, soft restarts included, begins without one. The secret key is only ever signed with: neither
+// it nor the session id may reach the log.
 #include <string>
 
 struct SessionRecord {
@@ -10,4 +10,3 @@ struct SessionRecord {
     std::string loginTime;  // from the login reply; nothing reads it
     int CONTENT_TYPE = 106; // pack flag of every request packet: JSON bodies
 };
-extern SessionRecord SessionData;

@@ -20,7 +20,7 @@ tolvan_pb::MsgDispatcher* networkDispatcher() {
 tolvan_pb::MsgDispatcher& pickDispatcher(tolvan_pb::MsgDispatcher* given,
                                          std::unique_ptr<tolvan_pb::MsgDispatcher>& own) {
     if (given) return *given;
-    engine::logWarning("TcpClient: no network manager; received messages go to handlers registered here only");
+    engine::logWarning("no network manager; received messages go to handlers registered here only");
     own = std::make_unique<tolvan_pb::MsgDispatcher>();
     return *own;
 }
@@ -66,7 +66,7 @@ void TcpClient::startConnect(const std::string& ServerIp, int ServerPort) {
 
 void TcpClient::send(std::string_view Msg, const std::string& SndMsgName, bool IsLock, std::optional<int> LockTime) {
     if (Msg.empty()) {
-        engine::logWarning("TcpClient: an empty body for \"" + SndMsgName + "\"; not sent");
+        engine::logWarning("an empty body for \"" + SndMsgName + "\"; not sent");
         return;
     }
     if (IsLock && !SndMsgName.empty()) {
@@ -162,7 +162,7 @@ void TcpClient::onSocketConnect() {
 
 void TcpClient::onSocketOff() {
     if (!socketObj) {
-        engine::logWarning("TcpClient: no connection to make again");
+        engine::logWarning("no connection to make again");
         return;
     }
     services_->showLoading(LOADING_TYPE::RECONNECT_SERVER, "");

@@ -100,7 +100,8 @@ void userdata_option::WriteSaveLoad() const {
 
     const std::string file = path();
     engine::logInfo("the option path is " + file);
-    engine::FileUtils::instance().writeValueMapToFile(map, file);
+    // A failed write is logged by the writer; the options in memory stay as they are.
+    static_cast<void>(engine::FileUtils::instance().writeValueMapToFile(map, file));
 }
 
 void userdata_option::editTheme(const std::vector<ThemeEdit>& themes) {

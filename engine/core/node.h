@@ -226,7 +226,7 @@ private:
     std::function<void()> onEnterCallback_, onExitCallback_;
 };
 
-// A node's handle checked for life: the Parts often ask whether a node still exists.
+// Whether the node a handle names still exists (the handle does not keep it alive).
 inline bool nodeExists(const NodeHandle& h) { return !h.expired(); }
 
 }  // namespace engine

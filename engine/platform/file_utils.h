@@ -57,7 +57,7 @@ public:
     // Replaces the file whole: the bytes go to "<path>.tmp", are synced, and the temporary
     // file is renamed over the target, so a crash leaves either the old or the new content.
     // The folder must exist. False (logged) on failure, the old file untouched.
-    bool writeStringToFile(std::string_view content, const std::string& path) const;
+    [[nodiscard]] bool writeStringToFile(std::string_view content, const std::string& path) const;
 
     // ---- folders and files ----
     // Creates the folder and any missing parents; true when it exists afterwards.
@@ -77,7 +77,7 @@ public:
     // file is missing, not a property list, or its root is not a dict (logged).
     nlohmann::json getValueMapFromFile(const std::string& filename) const;
     // Writes `map` as a property list in place of the file (as writeStringToFile).
-    bool writeValueMapToFile(const nlohmann::json& map, const std::string& path) const;
+    [[nodiscard]] bool writeValueMapToFile(const nlohmann::json& map, const std::string& path) const;
 
 private:
     std::string searchBase(const std::string& entry) const;

@@ -42,7 +42,7 @@ public:
 
     // Unpacks the archive at `archivePath` below `folderPath` (created when missing), as described
     // above. A refusal is logged and changes nothing in the folder.
-    UnzipResult uncompressDir(const std::string& archivePath, const std::string& folderPath) const;
+    [[nodiscard]] UnzipResult uncompressDir(const std::string& archivePath, const std::string& folderPath) const;
 
     // Whether an entry name stays below the folder it is unpacked into (a trailing "/" marks a folder).
     static bool isSafeEntryName(std::string_view name);

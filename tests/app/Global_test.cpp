@@ -46,4 +46,16 @@ TEST_F(GlobalTest, EveryRunGetsAFreshRegistry) {
     EXPECT_FALSE(Global::hasCurrent());
 }
 
+TEST_F(GlobalTest, ASoftRestartBeginsWithoutASessionAndWithTheDefaultEndpoints) {
+    Global& first = Global::beginRun();
+    first.SessionData.sessionid = "sess-1";
+    first.SessionData.secretKey = "key-1";
+    first.NetworkDefine.PATH_AUTH = {false, "old.host", 1, "/auth"};
+
+    Global& second = Global::beginRun();
+    EXPECT_TRUE(second.SessionData.sessionid.empty());
+    EXPECT_TRUE(second.SessionData.secretKey.empty());
+    EXPECT_EQ(second.NetworkDefine.PATH_AUTH, (EndpointRecord{true, "", 443, "/auth"}));
+}
+
 }  // namespace

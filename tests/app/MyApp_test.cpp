@@ -3,9 +3,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/define/userdata_define.h"
 #include "app/utils/userdata_util.h"
+#include "engine/base/log.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -104,6 +106,21 @@ TEST_F(MyAppTest, LoadcfgEvaluatesThePlatformsTableIntoTheRun) {
     EXPECT_TRUE(global().config.getBool("NEED_UPDATE"));
     EXPECT_EQ(director().screen().designSize, engine::Size(2048, 1536));
     EXPECT_TRUE(director().isDisplayStats());  // hidden again before the entry scene
+}
+
+TEST_F(MyAppTest, TheLogThresholdIsTheConfiguredLevelInfoUnlessItNamesOne) {
+    const engine::LogLevel before = engine::logThreshold();
+    Global::beginRun();
+    MyApp(config).loadcfg();
+    EXPECT_EQ(engine::logThreshold(), engine::LogLevel::Info);
+    for (const auto& [value, expected] : {std::pair{"debug", engine::LogLevel::Debug}, std::pair{"loud", engine::LogLevel::Info}}) {
+        AppConfig chosen = config;
+        chosen.applyOverride(std::string("deployment.log_level=") + value);
+        MyApp(chosen).loadcfg();
+        EXPECT_EQ(engine::logThreshold(), expected) << value;
+    }
+    EXPECT_TRUE(logged("the configured log_level \"loud\" is not a level"));
+    engine::setLogThreshold(before);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ void GlobalTcpServices::hideLoading(int kind, const std::string& name) {
     callMgr(global().dialogMgr, "dialogMgr:clear", [](DialogManager& d) { d.clear(); });
 }
 
-void GlobalTcpServices::startAuthLogin() { engine::logInfo("TcpClient: connected; the game signs in over HTTP"); }
+void GlobalTcpServices::startAuthLogin() { engine::logInfo("connected; the game signs in over HTTP"); }
 
-void GlobalTcpServices::onNetWorkReConnect() { engine::logInfo("TcpClient: the connection is back"); }
+void GlobalTcpServices::onNetWorkReConnect() { engine::logInfo("the connection is back"); }
 
 nlohmann::json GlobalTcpServices::playerId() { return Global::hasCurrent() ? global().role.id : 0; }

@@ -31,6 +31,10 @@ void PopWindowManager::registFunc(std::string_view name, Registration pair) {
     funcDict[std::string(name)] = std::move(pair);
 }
 
+void PopWindowManager::registFunc(std::string_view name, const LifeToken& owner, Registration pair) {
+    registFunc(name, {owner.guard(std::move(pair.open)), owner.guard(std::move(pair.close))});
+}
+
 void PopWindowManager::openLastWnd(std::optional<std::any> params) {
     if (!m_LastWnd) {
         quickLog::print(quickLog::here(), "last wnds is nil");
@@ -141,10 +145,7 @@ void PopWindowManager::_addHideEffect(const std::string& name, const WndArgs& ar
         _trueHide(name, args);
         return;
     }
-    auto alive = life_.watch();
-    wnd->playHideEffect([this, alive, name, args] {
-        if (!alive.expired()) _trueHide(name, args);
-    });
+    wnd->playHideEffect(life_.guard([this, name, args] { _trueHide(name, args); }));
 }
 
 void PopWindowManager::_setAllZOrder() {
@@ -225,7 +226,7 @@ bool PopWindowManager::isPending(std::string_view name) const {
 void PopWindowManager::dropGoneEntries() {
     std::erase_if(wndsDict, [](const StackEntry& entry) {
         if (!entry.wnd.expired()) return false;
-        engine::logInfo("PopWindowManager: " + entry.key + " has gone with its scene; its entry is dropped");
+        engine::logInfo("" + entry.key + " has gone with its scene; its entry is dropped");
         return true;
     });
 }

@@ -57,6 +57,11 @@ public:
     void onClean();
     // Stores the pair under the name, replacing an earlier pair.
     void registFunc(std::string_view name, Registration pair);
+    // The same, for a manager's own pair: both functions do nothing (the open one gives no window) once
+    // `owner`, the registering manager's token, has expired.
+    //     w.registFunc(WND_NAME::LOGIN_WND, life_, {[this](const WndArgs& a) { return _openWnd(a); },
+    //                                               [this](const WndArgs& a) { _closeWnd(a); }});
+    void registFunc(std::string_view name, const LifeToken& owner, Registration pair);
     // Opens the name given to the open before the most recent one, with `params` as its only argument.
     void openLastWnd(std::optional<std::any> params = std::nullopt);
     // Opens a window by name: a stacked name is raised (the new arguments dropped), an unregistered or

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/Global.h"
 #include "app/define/userdata_define.h"
 #include "app/proto/tolvan_pb.h"
 #include "app/utils/userdata_util.h"
@@ -73,8 +74,8 @@ TEST_F(TransportHttpClientTest, APostCarriesTheProtocolHeadersInOrderToAUrlWithT
 
     answerInFlight();
     tick();
-    SessionData.sessionid = "sess-1";
-    SessionData.secretKey = "key-1";
+    global().SessionData.sessionid = "sess-1";
+    global().SessionData.secretKey = "key-1";
     send(4, "user_login_c2s", kAuth);
     const std::string t2 = std::to_string(clock.nowSeconds());
     const engine::HttpRequest& second = http->last().request;
@@ -330,8 +331,8 @@ TEST_F(TransportHttpClientTest, NoOnTheAlreadyLoggedInDialogGoesToTheEntrySceneA
 }
 
 TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
-    SessionData.sessionid = "old-session";
-    SessionData.secretKey = "old-key";
+    global().SessionData.sessionid = "old-session";
+    global().SessionData.secretKey = "old-key";
     send(61);
     send(61);
     userdata_util::save_str(setting_key::DEVICE_REQUEST_TIME, std::to_string(clock.nowSeconds() - 300));
@@ -340,7 +341,7 @@ TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
 
     EXPECT_TRUE(services->alreadyLogged.empty());
     EXPECT_EQ(services->logins, 1);
-    EXPECT_TRUE(SessionData.sessionid.empty());
+    EXPECT_TRUE(global().SessionData.sessionid.empty());
     EXPECT_EQ(manager->recordList().size(), 2u) << "the rejected request's lock record goes";
     EXPECT_EQ(manager->recordList()[0].p_sn, 3);
     // The job behind the rejected one goes out first, then the login.
@@ -354,8 +355,8 @@ TEST_F(TransportHttpClientTest, A401LongAfterThePostRenewsTheSession) {
 }
 
 TEST_F(TransportHttpClientTest, TheSessionNeverReachesTheLog) {
-    SessionData.sessionid = "SID-1234567";
-    SessionData.secretKey = "KEY-7654321";
+    global().SessionData.sessionid = "SID-1234567";
+    global().SessionData.secretKey = "KEY-7654321";
     send(61);
     const auto headers = FakeHttpLayer::lines(http->last().request);
     http->answer(http->last().id, 500, "", "");

@@ -1,4 +1,5 @@
 #include "app/network/NetworkDefine.h"
+#include "app/Global.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,11 @@ protected:
 TEST_F(NetworkConfigTest, NormalModeUsesTheGameHostTheConfiguredPortsAndTls) {
     configure({{"game_host", "play.test"}, {"game_debug_host", "dev.test"}, {"game_port", 18081},
                {"auth_port", 18443}, {"game_ca_file", "/etc/ca.pem"}});
-    NetworkDefine.PATH_GAME.serverIp = "stale";
+    global().NetworkDefine.PATH_GAME.serverIp = "stale";
     NetworkConfig::init();
-    EXPECT_EQ(NetworkDefine.PATH_GAME, (EndpointRecord{false, "play.test", 18081, "/game"}));
-    EXPECT_EQ(NetworkDefine.PATH_AUTH, (EndpointRecord{true, "play.test", 18443, "/auth"}));
-    EXPECT_EQ(NetworkDefine.PATH_BIND, (EndpointRecord{true, "play.test", 443, "/bind"}));
+    EXPECT_EQ(global().NetworkDefine.PATH_GAME, (EndpointRecord{false, "play.test", 18081, "/game"}));
+    EXPECT_EQ(global().NetworkDefine.PATH_AUTH, (EndpointRecord{true, "play.test", 18443, "/auth"}));
+    EXPECT_EQ(global().NetworkDefine.PATH_BIND, (EndpointRecord{true, "play.test", 443, "/bind"}));
     EXPECT_EQ(NetworkConfig::caFile(), "/etc/ca.pem");
     EXPECT_TRUE(NetworkConfig::configHeader());
 }
@@ -27,12 +28,12 @@ TEST_F(NetworkConfigTest, DebugModeUsesTheDebugHostOnPlainPort80) {
     configure({{"game_host", "play.test"}, {"game_debug_host", "dev.test"}, {"auth_port", 18443}});
     global().DEBUG_ = true;
     NetworkConfig::init();
-    for (const auto* record : {&NetworkDefine.PATH_GAME, &NetworkDefine.PATH_AUTH, &NetworkDefine.PATH_BIND}) {
+    for (const auto* record : {&global().NetworkDefine.PATH_GAME, &global().NetworkDefine.PATH_AUTH, &global().NetworkDefine.PATH_BIND}) {
         EXPECT_FALSE(record->isSSL) << record->path;
         EXPECT_EQ(record->serverIp, "dev.test");
         EXPECT_EQ(record->serverPort, 80);
     }
-    EXPECT_EQ(NetworkDefine.PATH_BIND.path, "/bind");
+    EXPECT_EQ(global().NetworkDefine.PATH_BIND.path, "/bind");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "app/define/userdata_define.h"
+#include "app/Global.h"
 #include "app/network/NetworkManager.h"
 #include "app/utils/userdata_util.h"
 #include "engine/base/md5.h"
@@ -78,9 +79,9 @@ protected:
         manager->AddHandler("user_login_success_s2c", [this](const nlohmann::json& m) {
             received.push_back(m);
             for (const auto& entry : m.value("accinfo", nlohmann::json::array())) {
-                if (entry.value("key", 0) == 5003) SessionData.sessionid = entry.value("value", "");
-                if (entry.value("key", 0) == 5004) SessionData.secretKey = entry.value("value", "");
-                if (entry.value("key", 0) == 3003) SessionData.loginTime = entry.value("value", "");
+                if (entry.value("key", 0) == 5003) global().SessionData.sessionid = entry.value("value", "");
+                if (entry.value("key", 0) == 5004) global().SessionData.secretKey = entry.value("value", "");
+                if (entry.value("key", 0) == 3003) global().SessionData.loginTime = entry.value("value", "");
             }
         });
         for (const char* name : {"user_enter_lobby_success_s2c", "user_enter_lobby_failed_s2c", "extra_s2c"})
@@ -97,9 +98,9 @@ protected:
     void login() {
         manager->SendMsg(message(4, "user_login_c2s",
                                  {{"deviceid", "desk-1"}, {"devicename", "desk"}, {"osversion", ""}, {"ostype", "linux"}}),
-                         true, NetworkDefine.PATH_AUTH);
+                         true, global().NetworkDefine.PATH_AUTH);
     }
-    void enterLobby() { manager->SendMsg(message(28, "user_enter_lobby_c2s"), true, NetworkDefine.PATH_GAME); }
+    void enterLobby() { manager->SendMsg(message(28, "user_enter_lobby_c2s"), true, global().NetworkDefine.PATH_GAME); }
     void misbehave(nlohmann::json rule) {
         rule["command"] = "misbehave";
         ASSERT_EQ(server->control(rule).value("ok", false), true) << rule.dump();
@@ -151,7 +152,7 @@ TEST_F(TransportLoopbackTest, SignedRequestsReachTheRightEndpointsWithTheirHeade
     login();
     step();
     ASSERT_EQ(receivedNames(), std::vector<std::string>{"user_login_success_s2c"});
-    ASSERT_FALSE(SessionData.sessionid.empty());
+    ASSERT_FALSE(global().SessionData.sessionid.empty());
     enterLobby();
     step();
     EXPECT_EQ(receivedNames().back(), "user_enter_lobby_success_s2c");
@@ -176,9 +177,9 @@ TEST_F(TransportLoopbackTest, SignedRequestsReachTheRightEndpointsWithTheirHeade
     const auto lobbyLines = lines(second);
     ASSERT_EQ(lobbyLines.size(), 7u);
     EXPECT_EQ(lobbyLines[1], "serial:3");
-    EXPECT_EQ(lobbyLines[3], "session-id:" + SessionData.sessionid);
+    EXPECT_EQ(lobbyLines[3], "session-id:" + global().SessionData.sessionid);
     EXPECT_EQ(second["sign"], "current");
-    for (const std::string& secret : {SessionData.sessionid, SessionData.secretKey, lobbyLines[4].substr(5)})
+    for (const std::string& secret : {global().SessionData.sessionid, global().SessionData.secretKey, lobbyLines[4].substr(5)})
         EXPECT_TRUE(linesWith(secret).empty()) << "a secret reached the log";
 
     const auto records = server->control({{"command", "records"}});
@@ -244,7 +245,7 @@ TEST_F(TransportLoopbackTest, A401RightAfterThePostOpensTheAlreadyLoggedInDialog
 TEST_F(TransportLoopbackTest, A401LongAfterThePostRenewsTheSessionThroughTheLogin) {
     login();
     step();
-    const std::string firstSession = SessionData.sessionid;
+    const std::string firstSession = global().SessionData.sessionid;
     misbehave({{"kind", "status401"}});
     services->onLogin = [this] { login(); };
     enterLobby();
@@ -254,8 +255,8 @@ TEST_F(TransportLoopbackTest, A401LongAfterThePostRenewsTheSessionThroughTheLogi
     EXPECT_TRUE(services->alreadyLogged.empty());
     step();
     EXPECT_EQ(receivedNames().back(), "user_login_success_s2c");
-    EXPECT_FALSE(SessionData.sessionid.empty());
-    EXPECT_NE(SessionData.sessionid, firstSession);
+    EXPECT_FALSE(global().SessionData.sessionid.empty());
+    EXPECT_NE(global().SessionData.sessionid, firstSession);
     EXPECT_EQ(client().statu(), STATU::IDLE);
     const auto records = server->control({{"command", "records"}});
     EXPECT_TRUE(records["signatureMismatches"].empty()) << records["signatureMismatches"].dump();

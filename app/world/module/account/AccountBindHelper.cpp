@@ -39,7 +39,7 @@ std::string pathOf(const std::string& url) {
 std::optional<json> replyObject(const std::string& body) {
     json reply = json::parse(body, nullptr, false);
     if (!reply.is_object() || !reply.contains("result")) {
-        engine::logWarning("AccountBindHelper: malformed reply: " + body);
+        engine::logWarning("malformed reply: " + body);
         return std::nullopt;
     }
     return reply;
@@ -173,7 +173,7 @@ void AccountBindHelper::get(const std::string& url, std::function<void(const std
                             std::function<void(int status)> onStatus) {
     const std::string path = pathOf(url);
     if (signKey().empty()) {
-        engine::logWarning("AccountBindHelper: no signing key is configured; " + path + " not sent");
+        engine::logWarning("no signing key is configured; " + path + " not sent");
         return;
     }
     engine::HttpRequest request;
@@ -184,12 +184,12 @@ void AccountBindHelper::get(const std::string& url, std::function<void(const std
                           onStatus = std::move(onStatus)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
         if (!response.answered()) {
-            engine::logWarning("AccountBindHelper: " + path + " failed, error " + std::to_string(response.errorCode) +
+            engine::logWarning("" + path + " failed, error " + std::to_string(response.errorCode) +
                                ": " + response.error);
             return;
         }
         if (response.status != 200) {
-            engine::logWarning("AccountBindHelper: " + path + " answered status " + std::to_string(response.status));
+            engine::logWarning("" + path + " answered status " + std::to_string(response.status));
             if (onStatus) onStatus(response.status);
             return;
         }
@@ -291,7 +291,7 @@ void AccountBindHelper::newgame(NewGameSuccess onSuccess, ErrorCallback onError)
 void AccountBindHelper::update_olddevice_to_server() {
     get(
         update_olddevice_url(),
-        [](const std::string& body) { engine::logInfo("AccountBindHelper: old-device report answered: " + body); },
+        [](const std::string& body) { engine::logInfo("old-device report answered: " + body); },
         nullptr);
 }
 
@@ -318,7 +318,7 @@ void AccountBindHelper::process_login_response(const std::string& body, const Lo
         return;
     }
     if (!info.is_object()) {
-        engine::logWarning("AccountBindHelper: a login reply without its account: " + body);
+        engine::logWarning("a login reply without its account: " + body);
         if (onError) onError(REQ_ERROR_CODE::Err_Req_Error);
         return;
     }

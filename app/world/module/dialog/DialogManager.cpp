@@ -142,7 +142,7 @@ std::vector<std::string> DialogManager::surfaceLines() {
         "O:" + engine::md5(deviceId + salt),
         "b:" + (bigVersion.empty() ? std::string("nil") : bigVersion),
         "s:" + std::to_string(smallVersion),
-        "url:" + NetworkDefine.PATH_GAME.serverIp,
+        "url:" + global().NetworkDefine.PATH_GAME.serverIp,
     };
 }
 

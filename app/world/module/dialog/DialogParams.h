@@ -52,6 +52,25 @@ struct DialogParams {
     DialogClsFun clsFun;
 };
 
+// The record of a dialog that only asks: every text empty, type DT_noClose_RL, its yes and no buttons
+// calling `yes` and `no` (an empty one does nothing).
+inline DialogParams blankDialog(std::function<void()> yes, std::function<void()> no) {
+    DialogParams params;
+    params.lBStr = params.rBStr = params.mBStr = params.strTitle = params.strTipCon = std::string();
+    params.isshowtoptip = false;
+    params.isshowclosebtn = true;
+    params.type = DT_noClose_RL;
+    params.yesFun.fun = [yes = std::move(yes)](const std::any&) {
+        if (yes) yes();
+    };
+    params.noFun.fun = [no = std::move(no)](const std::any&) {
+        if (no) no();
+    };
+    params.subFun.fun = [](const std::any&) {};
+    params.clsFun.fun = [](const std::any&) {};
+    return params;
+}
+
 // The manager's working copy of a record (DialogManager::initDialog fills it); every field is absent
 // after construction.
 class DialogVo {

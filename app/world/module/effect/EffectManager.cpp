@@ -33,7 +33,7 @@ std::shared_ptr<BaseEffect> EffectManager::createEffectByModel(int effectId, con
 
 std::shared_ptr<BaseEffect> EffectManager::createBattleWorldEffect(int effectId, engine::Vec2,
                                                                    std::optional<bool>) {
-    engine::logWarning("EffectManager: no battle world for effect " + std::to_string(effectId));
+    engine::logWarning("no battle world for effect " + std::to_string(effectId));
     return nullptr;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// What the soft restart calls on the effect manager (Global::effectMgr) before it is part of the client.
+// What the soft restart calls on the effect manager (Global::effectMgr); EffectManager implements it.
 class EffectManagerInterface {
 public:
     virtual ~EffectManagerInterface() = default;

@@ -20,29 +20,13 @@ std::string text(std::string_view key) {
         global().lan_tool, "lan_tool:getStr", [&](LanTool& t) { return t.getStr(key); }, std::string(key));
 }
 
-// The record of both entry dialogs: every text empty, type 0, no action.
-DialogParams emptyDialog() {
-    DialogParams params;
-    params.lBStr = params.rBStr = params.mBStr = params.strTitle = params.strTipCon = std::string();
-    params.isshowtoptip = false;
-    params.type = DT_noClose_RL;
-    params.subFun.fun = [](const std::any&) {};
-    params.clsFun.fun = [](const std::any&) {};
-    return params;
-}
-
 }  // namespace
 
 EnterGameManager::EnterGameManager() {
-    auto alive = life_.watch();
-    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this, alive](PopWindowManager& w) {
-        w.registFunc(WND_NAME::ENTERGAME_WND,
-                     {[this, alive](const WndArgs& args) -> std::shared_ptr<BaseWnd> {
-                          return alive.expired() ? nullptr : _openEnterGameWnd(args);
-                      },
-                      [this, alive](const WndArgs& args) {
-                          if (!alive.expired()) _closeEnterGameWnd(args);
-                      }});
+    callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
+        w.registFunc(WND_NAME::ENTERGAME_WND, life_,
+                     {[this](const WndArgs& args) { return _openEnterGameWnd(args); },
+                      [this](const WndArgs& args) { _closeEnterGameWnd(args); }});
     });
 }
 
@@ -53,17 +37,8 @@ void EnterGameManager::startEnterGame() {
 }
 
 std::shared_ptr<BaseWnd> EnterGameManager::_openEnterGameWnd(const WndArgs&) {
-    auto wnd = m_entergamewnd.get();
-    if (!wnd) {
-        auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-        if (!layer) {
-            engine::logWarning("EnterGameManager: the current scene has no window layer");
-            return nullptr;
-        }
-        wnd = engine::Node::create<EnterGameWnd>();
-        layer->addChild(wnd);
-        m_entergamewnd.keep(wnd);
-    }
+    auto wnd = m_entergamewnd.open(WND_LAYER, WND_NAME::ENTERGAME_WND, [] { return engine::Node::create<EnterGameWnd>(); });
+    if (!wnd) return nullptr;
     m_percent = 0;
     m_enterstate = EnterGameState_Update;
     _startTimer();
@@ -71,8 +46,7 @@ std::shared_ptr<BaseWnd> EnterGameManager::_openEnterGameWnd(const WndArgs&) {
 }
 
 void EnterGameManager::_closeEnterGameWnd(const WndArgs&) {
-    if (auto wnd = m_entergamewnd.get()) wnd->toDestory();
-    m_entergamewnd.forget();
+    m_entergamewnd.close();
 }
 
 void EnterGameManager::onUpdate(float, std::int64_t) {
@@ -122,7 +96,7 @@ void EnterGameManager::update_callback(const UpdateEvent& event) {
     } else if (id == EVENT_UPDATE_FINISHED) {
         GameStart::restart();
     } else {
-        engine::logDebug("EnterGameManager: update event " + id + " needs nothing here");
+        engine::logDebug("update event " + id + " needs nothing here");
     }
 }
 
@@ -141,31 +115,26 @@ void EnterGameManager::setEnterPercent(double percent) {
 }
 
 void EnterGameManager::showDialog(std::function<void()> continuation) {
-    DialogParams params = emptyDialog();
-    params.yesFun.fun = [continuation](const std::any&) {
-        if (continuation) continuation();
-    };
-    params.noFun.fun = [store = life_.guard([this] { entry_platstore(); }), continuation](const std::any&) {
+    DialogParams params = blankDialog(continuation, [store = life_.guard([this] { entry_platstore(); }), continuation] {
         store();
         if (continuation) continuation();
-    };
+    });
     callMgr(global().dialogMgr, "dialogMgr:CreatUpdateVersion", [&](DialogManager& d) { d.CreatUpdateVersion(params); });
 }
 
 void EnterGameManager::showReconnectDialog() {
-    DialogParams params = emptyDialog();
-    params.yesFun.fun = life_.guard([this](const std::any&) {
-        global().config.set("NEED_UPDATE", true);
-        update();
-    });
-    params.noFun.fun = [](const std::any&) {};
+    DialogParams params = blankDialog(life_.guard([this] {
+                                          global().config.set("NEED_UPDATE", true);
+                                          update();
+                                      }),
+                                      nullptr);
     callMgr(global().dialogMgr, "dialogMgr:CreatDialog", [&](DialogManager& d) { d.CreatDialog(params); });
 }
 
 void EnterGameManager::entry_platstore() {
     auto& device = engine::Device::instance();
     if (device.getPlatformName() != "android") {
-        engine::logInfo("EnterGameManager: no store page is configured for " + device.getPlatformName());
+        engine::logInfo("no store page is configured for " + device.getPlatformName());
         return;
     }
     device.openURL(global().config.getString("CONFIG_GOOGLE_URL"));

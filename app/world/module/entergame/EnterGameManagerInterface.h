@@ -1,5 +1,6 @@
 #pragma once
-// What the entry scene calls on the entry manager (Global::entergameMgr) before it is part of the client.
+// What the entry scene calls on the entry manager (Global::entergameMgr); EnterGameManager implements it,
+// and tests give their own.
 class EnterGameManagerInterface {
 public:
     virtual ~EnterGameManagerInterface() = default;

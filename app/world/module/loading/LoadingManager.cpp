@@ -12,7 +12,7 @@
 
 LoadingManager::LoadingManager() {
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOAD_WND, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
+        w.registFunc(WND_NAME::LOAD_WND, life_, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
                                           [this](const WndArgs& args) { _closeLoadingWnd(args); }});
     });
 }
@@ -27,23 +27,16 @@ bool LoadingManager::goesToMachine(const SceneParams& params) { return params.wn
 
 std::shared_ptr<BaseWnd> LoadingManager::_openEnterLoadingWnd(const WndArgs&) {
     if (auto open = m_enterloadwnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("LoadingManager: the current scene has no window layer");
-        return nullptr;
-    }
     const SceneParams params = data.value_or(SceneParams{});
-    auto wnd = engine::Node::create<LoadingWnd>(params);
-    m_enterloadwnd.keep(wnd);
-    layer->addChild(wnd);
+    auto wnd = m_enterloadwnd.open(WND_LAYER, WND_NAME::LOAD_WND, [&] { return engine::Node::create<LoadingWnd>(params); });
+    if (!wnd) return nullptr;
     if (goesToMachine(params)) _startTimer();
     wnd->start();
     return wnd;
 }
 
 void LoadingManager::_closeLoadingWnd(const WndArgs&) {
-    if (auto wnd = m_enterloadwnd.get()) wnd->toDestory();
-    m_enterloadwnd.forget();
+    m_enterloadwnd.close();
     _stopTimer();
 }
 

@@ -8,6 +8,7 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 #include "app/world/manager/RunJob.h"
 #include "app/world/module/loading/LoadingManagerInterface.h"
 
@@ -50,4 +51,5 @@ public:
 private:
     KeptWnd<LoadingWnd> m_enterloadwnd;
     RunJob m_schedulerHandle;
+    LifeToken life_;
 };

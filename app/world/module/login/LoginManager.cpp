@@ -40,26 +40,26 @@ std::optional<std::string> replyText(const nlohmann::json& value) {
 void readSession(const nlohmann::json& msg) {
     const auto it = msg.find("accinfo");
     if (it == msg.end() || !it->is_array()) {
-        engine::logWarning("LoginManager: the login reply has no accinfo list; the session stays as it was");
+        engine::logWarning("the login reply has no accinfo list; the session stays as it was");
         return;
     }
     for (const auto& entry : *it) {
         const auto key = entry.is_object() ? entry.find("key") : entry.end();
         if (!entry.is_object() || key == entry.end() || !key->is_number_integer()) {
-            engine::logWarning("LoginManager: an accinfo entry without a numeric key was skipped");
+            engine::logWarning("an accinfo entry without a numeric key was skipped");
             continue;
         }
         std::string* field = nullptr;
         switch (key->get<int>()) {
-            case LoginDefine::SESSIONID: field = &SessionData.sessionid; break;
-            case LoginDefine::SECRETKEY: field = &SessionData.secretKey; break;
-            case LoginDefine::LOGINTIME: field = &SessionData.loginTime; break;
+            case LoginDefine::SESSIONID: field = &global().SessionData.sessionid; break;
+            case LoginDefine::SECRETKEY: field = &global().SessionData.secretKey; break;
+            case LoginDefine::LOGINTIME: field = &global().SessionData.loginTime; break;
             default: continue;
         }
         const auto value = entry.find("value");
         const auto text = value == entry.end() ? std::nullopt : replyText(*value);
         if (!text) {
-            engine::logWarning("LoginManager: accinfo key " + std::to_string(key->get<int>()) +
+            engine::logWarning("accinfo key " + std::to_string(key->get<int>()) +
                                " has no readable value; its session field stays as it was");
             continue;
         }
@@ -75,7 +75,7 @@ void storeBoundAccounts(const nlohmann::json& platinfos) {
         userdata_util::save_str(key, "");
     if (platinfos.is_null()) return;
     if (!platinfos.is_array()) {
-        engine::logWarning("LoginManager: platinfos is not a list; no bound account stored");
+        engine::logWarning("platinfos is not a list; no bound account stored");
         return;
     }
     for (const auto& entry : platinfos) {
@@ -85,7 +85,7 @@ void storeBoundAccounts(const nlohmann::json& platinfos) {
         if (opentype == entry.end() || !opentype->is_number_integer() || userid == entry.end() ||
             !userid->is_string()) {
             engine::logWarning(
-                "LoginManager: a platinfos entry without a numeric opentype and a text userid was skipped");
+                "a platinfos entry without a numeric opentype and a text userid was skipped");
             continue;
         }
         const std::string_view key = LoginDefine::platformKey(opentype->get<int>());
@@ -99,7 +99,7 @@ void readNumber(const nlohmann::json& roleinfo, const char* key, T& field) {
     const auto it = roleinfo.find(key);
     if (it == roleinfo.end()) return;
     if (!it->is_number_integer()) {
-        engine::logWarning(std::string("LoginManager: roleinfo ") + key + " is not a whole number; kept");
+        engine::logWarning(std::string("roleinfo ") + key + " is not a whole number; kept");
         return;
     }
     field = it->get<T>();
@@ -109,7 +109,7 @@ void readAmount(const nlohmann::json& roleinfo, const char* key, int64::Int64& f
     const auto it = roleinfo.find(key);
     if (it == roleinfo.end()) return;
     if (!it->is_string()) {
-        engine::logWarning(std::string("LoginManager: roleinfo ") + key + " is not an amount text; kept");
+        engine::logWarning(std::string("roleinfo ") + key + " is not an amount text; kept");
         return;
     }
     if (auto amount = int64::i64_hexStringToi64(it->get_ref<const std::string&>())) field = *amount;
@@ -120,12 +120,12 @@ void readThemeIds(const nlohmann::json& roleinfo, std::vector<int>& themeids) {
     const auto it = roleinfo.find("themeids");
     if (it == roleinfo.end() || it->is_null()) return;
     if (!it->is_array()) {
-        engine::logWarning("LoginManager: roleinfo themeids is not a list; kept");
+        engine::logWarning("roleinfo themeids is not a list; kept");
         return;
     }
     for (const auto& id : *it) {
         if (!id.is_number_integer()) {
-            engine::logWarning("LoginManager: roleinfo themeids holds a value that is not a machine id; kept");
+            engine::logWarning("roleinfo themeids holds a value that is not a machine id; kept");
             return;
         }
     }
@@ -140,9 +140,9 @@ std::string deviceId() { return engine::Device::instance().getDeviceId(); }
 LoginManager::LoginManager() {
     m_packet = std::make_unique<LoginPacket>(*this, life_.watch());
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOGIN_WND, {[this](const WndArgs& args) { return _openWnd(args); },
+        w.registFunc(WND_NAME::LOGIN_WND, life_, {[this](const WndArgs& args) { return _openWnd(args); },
                                            [this](const WndArgs& args) { _closeWnd(args); }});
-        w.registFunc(WND_NAME::POP_WND, {[this](const WndArgs& args) { return _openPopWnd(args); },
+        w.registFunc(WND_NAME::POP_WND, life_, {[this](const WndArgs& args) { return _openPopWnd(args); },
                                          [this](const WndArgs& args) { _closePopWnd(args); }});
     });
     helper = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
@@ -168,11 +168,11 @@ void LoginManager::startLogin() {
                           {"devicename", device.getDeviceName()},
                           {"osversion", ""},
                           {"ostype", device.getPlatformName()}};
-    m_packet->send_user_login_c2s(std::move(msg), true, NetworkDefine.PATH_AUTH);
+    m_packet->send_user_login_c2s(std::move(msg), true, global().NetworkDefine.PATH_AUTH);
 }
 
 void LoginManager::recv_user_login_success_s2c(const nlohmann::json& msg) {
-    engine::logInfo("LoginManager: device login succeeded");
+    engine::logInfo("device login succeeded");
     readSession(msg);
     const nlohmann::json platinfos = msg.value("platinfos", nlohmann::json());
     storeBoundAccounts(platinfos);
@@ -186,7 +186,7 @@ void LoginManager::recv_user_login_success_s2c(const nlohmann::json& msg) {
 }
 
 void LoginManager::recv_user_login_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("LoginManager: device login refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
+    engine::logWarning("device login refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
                        ")");
 }
 
@@ -199,14 +199,14 @@ void LoginManager::enter_lobby() {
 }
 
 void LoginManager::send_user_enter_lobby_c2s() {
-    m_packet->send_user_enter_lobby_c2s(nlohmann::json::object(), true, NetworkDefine.PATH_GAME);
+    m_packet->send_user_enter_lobby_c2s(nlohmann::json::object(), true, global().NetworkDefine.PATH_GAME);
 }
 
 void LoginManager::recv_user_enter_lobby_success_s2c(const nlohmann::json& msg) {
     quickLog::print(quickLog::here(), "user_enter_lobby_success_s2c");
     const auto it = msg.find("roleinfo");
     if (it == msg.end() || !it->is_object()) {
-        engine::logWarning("LoginManager: the lobby reply has no roleinfo record; the lobby is not entered");
+        engine::logWarning("the lobby reply has no roleinfo record; the lobby is not entered");
         return;
     }
     const nlohmann::json& roleinfo = *it;
@@ -222,7 +222,7 @@ void LoginManager::recv_user_enter_lobby_success_s2c(const nlohmann::json& msg) 
 }
 
 void LoginManager::recv_user_enter_lobby_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("LoginManager: lobby entry refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
+    engine::logWarning("lobby entry refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
                        ")");
 }
 
@@ -236,24 +236,25 @@ void LoginManager::startBindPlat() {
 void LoginManager::checkFacebookInfo() {
     if (helper) {
         auto alive = life_.watch();
-        helper->login([this, alive](const std::string& answer) {
+        // A call the bridge refuses is logged there; the login screen stays as it is.
+        static_cast<void>(helper->login([this, alive](const std::string& answer) {
             if (alive.expired()) {
-                engine::logInfo("LoginManager: a social login answer arrived after its run ended");
+                engine::logInfo("a social login answer arrived after its run ended");
                 return;
             }
             onFacebookLogin(answer);
-        });
+        }));
         return;
     }
     if (auto identity = desktop_identity::read()) bindDesktopIdentity(*identity);
 }
 
 void LoginManager::onFacebookLogin(const std::string& answer) {
-    engine::logInfo("LoginManager: the social login answered");
+    engine::logInfo("the social login answered");
     const auto parsed = bridge::parseFacebookLoginAnswer(answer);
     if (!parsed) {
-        engine::logInfo(answer == "0" ? "LoginManager: the social login failed"
-                                      : "LoginManager: the social login answer is malformed; taken as a failed login");
+        engine::logInfo(answer == "0" ? "the social login failed"
+                                      : "the social login answer is malformed; taken as a failed login");
         return;
     }
     newid = parsed->userid;
@@ -279,7 +280,7 @@ void LoginManager::downloadUserPhoto(const std::string& url) {
     record.params = down;  // kept until the final report
     record.callback = [](const DownloadEvent& event, const std::any&) {
         if (!event.isFailed()) return;
-        engine::logWarning("LoginManager: the player's photo could not be downloaded");
+        engine::logWarning("the player's photo could not be downloaded");
         userdata_util::save_str(setting_key::fbusername, "");
     };
     down->requestPic(url, kUserPhotoFile, std::move(record));
@@ -306,17 +307,17 @@ void LoginManager::bind_platform(int plat, const std::string& token, const std::
 void LoginManager::send_platform_bind_c2s() {
     nlohmann::json msg = {
         {"opentype", openplat}, {"deviceid", deviceId()}, {"token", opentoken}, {"name", name}, {"img", img}};
-    m_packet->send_platform_bind_c2s(std::move(msg), true, NetworkDefine.PATH_BIND);
+    m_packet->send_platform_bind_c2s(std::move(msg), true, global().NetworkDefine.PATH_BIND);
 }
 
 void LoginManager::send_platform_bind_use_archive_c2s() {
     nlohmann::json msg = {
         {"opentype", openplat}, {"token", opentoken}, {"name", name}, {"img", img}, {"deviceid", deviceId()}};
-    m_packet->send_platform_bind_use_archive_c2s(std::move(msg), true, NetworkDefine.PATH_BIND);
+    m_packet->send_platform_bind_use_archive_c2s(std::move(msg), true, global().NetworkDefine.PATH_BIND);
 }
 
 void LoginManager::recv_platform_bind_success_s2c(const nlohmann::json&) {
-    engine::logInfo("LoginManager: the social account is bound; restarting");
+    engine::logInfo("the social account is bound; restarting");
     callMgr(global().networkMgr, "networkMgr:removeAllMsgQueue",
             [](NetworkManagerInterface& network) { network.removeAllMsgQueue(); });
     GameStart::restart();
@@ -325,11 +326,11 @@ void LoginManager::recv_platform_bind_success_s2c(const nlohmann::json&) {
 void LoginManager::recv_platform_bind_conflict_s2c(const nlohmann::json& msg) {
     const auto it = msg.find("conflictinfo");
     if (it == msg.end() || it->is_null()) {
-        engine::logInfo("LoginManager: a bind conflict without conflictinfo; nothing to show");
+        engine::logInfo("a bind conflict without conflictinfo; nothing to show");
         return;
     }
     if (!it->is_array()) {
-        engine::logWarning("LoginManager: the bind conflict's conflictinfo is not a list; nothing shown");
+        engine::logWarning("the bind conflict's conflictinfo is not a list; nothing shown");
         return;
     }
     nlohmann::json conflictinfo = *it;
@@ -338,59 +339,40 @@ void LoginManager::recv_platform_bind_conflict_s2c(const nlohmann::json& msg) {
 }
 
 void LoginManager::recv_platform_bind_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("LoginManager: the binding was refused (reason " +
+    engine::logWarning("the binding was refused (reason " +
                        msg.value("reasonid", nlohmann::json()).dump() + ")");
 }
 
 void LoginManager::recv_platform_bind_use_archive_success_s2c(const nlohmann::json&) {
-    engine::logInfo("LoginManager: the bound account's archive is loaded; restarting");
+    engine::logInfo("the bound account's archive is loaded; restarting");
     GameStart::restart();
 }
 
 void LoginManager::recv_platform_bind_use_archive_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("LoginManager: loading the bound account's archive was refused (reason " +
+    engine::logWarning("loading the bound account's archive was refused (reason " +
                        msg.value("reasonid", nlohmann::json()).dump() + ")");
 }
 
 // ---- windows ----
 
 std::shared_ptr<BaseWnd> LoginManager::_openWnd(const WndArgs&) {
-    if (auto open = m_wnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("LoginManager: the current scene has no window layer for the login window");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<LoginWnd>();
-    m_wnd.keep(wnd);
-    layer->addChild(wnd);
-    return wnd;
+    return m_wnd.open(WND_LAYER, WND_NAME::LOGIN_WND, [] { return engine::Node::create<LoginWnd>(); });
 }
 
 void LoginManager::_closeWnd(const WndArgs&) {
-    if (auto wnd = m_wnd.get()) wnd->toDestory();
-    m_wnd.forget();
+    m_wnd.close();
 }
 
 std::shared_ptr<BaseWnd> LoginManager::_openPopWnd(const WndArgs& args) {
     if (auto open = m_popwnd.get()) return open;
     const auto* conflictinfo = wndArg<nlohmann::json>(args, 0, "PopWnd");
     if (!conflictinfo) {
-        engine::logWarning("LoginManager: the conflict window needs the conflict record");
+        engine::logWarning("the conflict window needs the conflict record");
         return nullptr;
     }
-    auto layer = UIManager::getCurSceneLayer(MSG_LAYER);
-    if (!layer) {
-        engine::logWarning("LoginManager: the current scene has no message layer for the conflict window");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<PopWnd>(*conflictinfo);
-    m_popwnd.keep(wnd);
-    layer->addChild(wnd);
-    return wnd;
+    return m_popwnd.open(MSG_LAYER, WND_NAME::POP_WND, [&] { return engine::Node::create<PopWnd>(*conflictinfo); });
 }
 
 void LoginManager::_closePopWnd(const WndArgs&) {
-    if (auto wnd = m_popwnd.get()) wnd->toDestory();
-    m_popwnd.forget();
+    m_popwnd.close();
 }

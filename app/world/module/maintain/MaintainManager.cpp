@@ -29,7 +29,7 @@ MaintainPacket::MaintainPacket(MaintainManager& manager) {
 
 MaintainManager::MaintainManager() : m_packet(*this) {
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::MAINTAIN_WND, {[this](const WndArgs& args) { return _openMaintainWnd(args); },
+        w.registFunc(WND_NAME::MAINTAIN_WND, life_, {[this](const WndArgs& args) { return _openMaintainWnd(args); },
                                               [this](const WndArgs& args) { _closeMaintainWnd(args); }});
     });
 }
@@ -37,21 +37,11 @@ MaintainManager::MaintainManager() : m_packet(*this) {
 MaintainManager::~MaintainManager() = default;
 
 std::shared_ptr<BaseWnd> MaintainManager::_openMaintainWnd(const WndArgs&) {
-    if (auto open = m_maintainwnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("MaintainManager: the current scene has no window layer");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<MaintainWnd>();
-    layer->addChild(wnd);
-    m_maintainwnd.keep(wnd);
-    return wnd;
+    return m_maintainwnd.open(WND_LAYER, WND_NAME::MAINTAIN_WND, [] { return engine::Node::create<MaintainWnd>(); });
 }
 
 void MaintainManager::_closeMaintainWnd(const WndArgs&) {
-    if (auto wnd = m_maintainwnd.get()) wnd->toDestory();
-    m_maintainwnd.forget();
+    m_maintainwnd.close();
 }
 
 void MaintainManager::recv_server_maintain_s2c(const nlohmann::json&) { openNotice(); }

@@ -8,6 +8,7 @@
 #include "app/world/base/BaseManager.h"
 #include "app/world/base/KeptWnd.h"
 #include "app/world/base/WndArgs.h"
+#include "app/world/manager/LifeToken.h"
 #include "app/world/module/maintain/MaintainPacket.h"
 
 class BaseWnd;
@@ -32,4 +33,5 @@ public:
 private:
     KeptWnd<MaintainWnd> m_maintainwnd;
     MaintainPacket m_packet;
+    LifeToken life_;
 };

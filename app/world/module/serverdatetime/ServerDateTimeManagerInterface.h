@@ -1,5 +1,6 @@
 #pragma once
-// What the time texts read from the server clock (Global::servertimeMgr) before it is part of the client.
+// What the time texts read from the server clock (Global::servertimeMgr); ServerDateTimeManager
+// implements it.
 #include <cstdint>
 
 class ServerDateTimeManagerInterface {

@@ -50,7 +50,7 @@ ServerListManager::ServerListManager(std::unique_ptr<HttpLayer> layer) : http_(s
     m_lastServerIp = userdata_util::get_str(USERDATA_KEY_STR_LAST_SERVER_IP, defaultServerIp());
     m_lastServerPort = userdata_util::get_int(USERDATA_KEY_INT_LAST_SERVER_PORT, kDefaultServerPort);
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::SERVERLIST_WND, {[this](const WndArgs& args) { return _openWnd(args); },
+        w.registFunc(WND_NAME::SERVERLIST_WND, life_, {[this](const WndArgs& args) { return _openWnd(args); },
                                                 [this](const WndArgs& args) { _closeWnd(args); }});
     });
 }
@@ -79,7 +79,7 @@ bool ServerListManager::request(std::function<void(bool ok)> callback) {
         m_isReq = false;
         bool ok = false;
         if (response.answered() && response.status != 200)
-            engine::logWarning("ServerListManager: the server list answered status " + std::to_string(response.status));
+            engine::logWarning("the server list answered status " + std::to_string(response.status));
         else if (response.answered())
             ok = parse(response.body);
         if (callback) callback(ok);
@@ -106,7 +106,7 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
     for (const json& group : groupServerInfoList) {
         const std::optional<double> index = group.is_object() ? numberOf(group.value("index", json())) : std::nullopt;
         if (!index) {
-            engine::logWarning("ServerListManager: a server group without a usable index; skipped");
+            engine::logWarning("a server group without a usable index; skipped");
             continue;
         }
         auto list = group.find("serverlist");
@@ -127,7 +127,7 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
         for (const json& server : *list) {
             const std::optional<std::int64_t> id = serverId(server);
             if (!id) {
-                engine::logWarning("ServerListManager: a server without a usable id; skipped");
+                engine::logWarning("a server without a usable id; skipped");
                 continue;
             }
             servers.emplace_back(*id, &server);
@@ -146,19 +146,9 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
 }
 
 std::shared_ptr<BaseWnd> ServerListManager::_openWnd(const WndArgs&) {
-    if (auto open = m_wnd.get()) return open;
-    auto layer = UIManager::getCurSceneLayer(WND_LAYER);
-    if (!layer) {
-        engine::logWarning("ServerListManager: the current scene has no window layer");
-        return nullptr;
-    }
-    auto wnd = engine::Node::create<ServerListWnd>();
-    layer->addChild(wnd);
-    m_wnd.keep(wnd);
-    return wnd;
+    return m_wnd.open(WND_LAYER, WND_NAME::SERVERLIST_WND, [] { return engine::Node::create<ServerListWnd>(); });
 }
 
 void ServerListManager::_closeWnd(const WndArgs&) {
-    if (auto wnd = m_wnd.get()) wnd->toDestory();
-    m_wnd.forget();
+    m_wnd.close();
 }

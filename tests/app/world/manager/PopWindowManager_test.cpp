@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/define/wnd_define.h"
+#include "app/world/manager/LifeToken.h"
 #include "app/world/support/windows_fixture.h"
 
 namespace {
@@ -20,6 +21,32 @@ protected:
     std::shared_ptr<TestWnd> wnd(std::string_view name) { return feature[name].kept.get(); }
     std::vector<std::string> stack() { return popwnd().stackNames(); }
 };
+
+TEST_F(PopWindowManagerTest, APairRegisteredWithALifeTokenDoesNothingOnceItsOwnerIsGone) {
+    auto owner = std::make_unique<LifeToken>();
+    KeptWnd<TestWnd> kept;
+    int opens = 0, closes = 0;
+    popwnd().registFunc("owned", *owner,
+                        {[&](const WndArgs&) -> std::shared_ptr<BaseWnd> {
+                             ++opens;
+                             return kept.open(MSG_LAYER, "owned", [] { return engine::Node::create<TestWnd>(); });
+                         },
+                         [&](const WndArgs&) {
+                             ++closes;
+                             kept.close();
+                         }});
+    popwnd().open("owned");
+    popwnd().hide("owned");
+    EXPECT_EQ(opens, 1);
+    EXPECT_EQ(closes, 1);
+
+    owner.reset();
+    popwnd().open("owned");
+    EXPECT_EQ(opens, 1);
+    EXPECT_FALSE(popwnd().isTrueOpen("owned"));
+    popwnd().hide("owned");
+    EXPECT_EQ(closes, 1);
+}
 
 TEST_F(PopWindowManagerTest, OpeningAStackedNameRaisesItAndDropsTheNewArguments) {
     feature.add("A", MSG_LAYER);

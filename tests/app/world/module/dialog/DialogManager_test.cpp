@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Global.h"
 #include "app/define/userdata_define.h"
 #include "app/network/NetworkDefine.h"
 #include "app/utils/userdata_util.h"
@@ -282,7 +283,7 @@ TEST_F(DialogManagerTest, TheWorkingCopyTakesDefaultsForAbsentTextsAndAlwaysShow
 
 TEST_F(DialogManagerTest, TheDeviceInfoOverlayShowsItsFourLinesAndBlocksNothing) {
     engine::Device::instance().setDeviceId("device-7");
-    NetworkDefine.PATH_GAME.serverIp = "games.example";
+    global().NetworkDefine.PATH_GAME.serverIp = "games.example";
     dialogs().CreatSurfaceWnd();
     auto overlay = dialogs().group().lock();
     ASSERT_TRUE(overlay);

@@ -160,7 +160,7 @@ protected:
 TEST_F(SignInRoadTest, AGuestSignsInAtTheAuthEndpointAndEntersTheLobbyWithTheServersRecord) {
     launch();
     ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-    EXPECT_FALSE(SessionData.sessionid.empty());
+    EXPECT_FALSE(global().SessionData.sessionid.empty());
     EXPECT_EQ(userdata_util::get_str("facobook"), "");
 
     tapOn(login()->loginWnd()->laterBtn);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/GameStart.h"
+#include "app/Global.h"
 #include "app/bridge/native_env.h"
 #include "app/network/SessionData.h"
 #include "app/scenes/MainScene.h"
@@ -51,7 +52,7 @@ TEST_F(LoginManagerTest, TheLoginWindowSendsTheDeviceLoginToTheAuthEndpoint) {
                                         {"osversion", ""},
                                         {"ostype", "linux"}}));
     EXPECT_TRUE(sent.lock);
-    EXPECT_EQ(sent.endpoint, NetworkDefine.PATH_AUTH);
+    EXPECT_EQ(sent.endpoint, global().NetworkDefine.PATH_AUTH);
     EXPECT_EQ(global().role.device_id, "device-7");
 
     // The test switch sends the fixed id; the player record keeps the real one.
@@ -71,9 +72,9 @@ TEST_F(LoginManagerTest, TheLoginReplyFillsTheSessionAndTheBoundAccountsAndLogsN
                                                      {{"opentype", 9999}, {"userid", "x"}},
                                                      {{"opentype", "5012"}, {"userid", "bad"}},
                                                      {{"opentype", 5012}, {"userid", "f2"}}})));
-    EXPECT_EQ(SessionData.sessionid, "sess-91");
-    EXPECT_EQ(SessionData.secretKey, "key-secret-17");
-    EXPECT_EQ(SessionData.loginTime, "1700000000");
+    EXPECT_EQ(global().SessionData.sessionid, "sess-91");
+    EXPECT_EQ(global().SessionData.secretKey, "key-secret-17");
+    EXPECT_EQ(global().SessionData.loginTime, "1700000000");
     EXPECT_EQ(setting("google"), "g1");
     EXPECT_EQ(setting("facobook"), "f2");  // the later entry of the same open type
     EXPECT_EQ(setting("amazon"), "");
@@ -83,8 +84,8 @@ TEST_F(LoginManagerTest, TheLoginReplyFillsTheSessionAndTheBoundAccountsAndLogsN
 
     // A reply naming only the session id leaves the other fields; without platinfos every key is empty.
     network->reply("user_login_success_s2c", {{"accinfo", {{{"key", 5003}, {"value", "sess-92"}}}}});
-    EXPECT_EQ(SessionData.sessionid, "sess-92");
-    EXPECT_EQ(SessionData.secretKey, "key-secret-17");
+    EXPECT_EQ(global().SessionData.sessionid, "sess-92");
+    EXPECT_EQ(global().SessionData.secretKey, "key-secret-17");
     EXPECT_EQ(setting("google"), "");
     EXPECT_EQ(setting("facobook"), "");
     EXPECT_TRUE(login->loginWnd()->facebookBtn->isVisible());
@@ -121,7 +122,7 @@ TEST_F(LoginManagerTest, TheLobbyEntryEmptiesTheQueueThenAsksAndItsReplyFillsThe
     ASSERT_EQ(network->queueClears, 1);
     EXPECT_EQ(network->sentAtQueueClear[0], 0u);
     EXPECT_EQ(network->last().msg, (nlohmann::json{{"msgid", 28}, {"msgname", "user_enter_lobby_c2s"}}));
-    EXPECT_EQ(network->last().endpoint, NetworkDefine.PATH_GAME);
+    EXPECT_EQ(network->last().endpoint, global().NetworkDefine.PATH_GAME);
 
     const nlohmann::json roleinfo = {{"lv", 12},
                                      {"vip", 3},
@@ -194,7 +195,7 @@ TEST_F(LoginManagerTest, TheDesktopBindsTheEnvironmentsIdentityOrTheConfiguredOn
                                                        {"token", c.token},
                                                        {"name", c.name},
                                                        {"img", c.photo}}));
-        EXPECT_EQ(network->last().endpoint, NetworkDefine.PATH_BIND);
+        EXPECT_EQ(network->last().endpoint, global().NetworkDefine.PATH_BIND);
         EXPECT_FALSE(userdata_util::get_bool(setting_key::isSignOut, true));
         EXPECT_EQ(setting(setting_key::fbid), c.id);
         EXPECT_EQ(setting(setting_key::fbphoto), c.photo);

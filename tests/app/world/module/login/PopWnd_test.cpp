@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Global.h"
 #include "app/utils/time_util.h"
 #include "app/world/module/login/login_fixture.h"
 #include "engine/render/color_layer.h"
@@ -73,7 +74,7 @@ TEST_F(PopWndTest, LoadAsksForTheOtherArchiveWithTheBindValuesThenClosesWithoutA
                                                    {"name", "user10001"},
                                                    {"img", "http://p/u.png"},
                                                    {"deviceid", "device-7"}}));
-    EXPECT_EQ(network->last().endpoint, NetworkDefine.PATH_BIND);
+    EXPECT_EQ(network->last().endpoint, global().NetworkDefine.PATH_BIND);
     EXPECT_FALSE(popwnd().isOpen(WND_NAME::POP_WND));
     EXPECT_FALSE(login->popWnd());
     EXPECT_TRUE(soundsPlayed().empty());

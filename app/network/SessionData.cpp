@@ -1,3 +1,0 @@
-#include "app/network/SessionData.h"
-
-SessionRecord SessionData;
