@@ -32,7 +32,8 @@ struct Role {
   int vip = 1;
   int vipexp = 0;
   std::uint64_t exp = 0;
-  long long collectTime = 0;
+  long long collectTime = 0;  // the next treasure chest, Unix seconds
+  long long wheelPlayDay = -1;  // the game day of the last daily-wheel play (gameDayOf); -1 none
   std::vector<int> themeids{1001};
 
   std::uint64_t gold() const { return gold_; }

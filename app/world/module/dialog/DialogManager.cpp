@@ -80,7 +80,7 @@ engine::NodePtr DialogManager::abandonDialog(const engine::NodePtr& dim, const D
     engine::logError("DialogManager: the dialog is not shown: " + why);
     if (!params.noFun.fun) return nullptr;
     // The caller hears its answer after its own call has returned, as from a button.
-    std::weak_ptr<int> alive = lifeToken_;
+    std::weak_ptr<const void> alive = life_.watch();
     engine::Director::instance().callAtFrameEnd([alive, no = params.noFun] {
         if (!alive.expired()) engine::guardCall("dialog button", [&] { no.fun(no.noparams); });
     });

@@ -5,6 +5,7 @@ namespace game_server {
 void registerAllHandlers(HandlerTable& table) {
   registerLoginHandlers(table);
   registerBindHandlers(table);
+  registerLobbyHandlers(table);
 }
 
 }  // namespace game_server

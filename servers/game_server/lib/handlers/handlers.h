@@ -10,6 +10,15 @@ void registerLoginHandlers(HandlerTable& table);
 // Social binding and the archive choice after a conflict, at the bind endpoint.
 void registerBindHandlers(HandlerTable& table);
 
+// The lobby's bonus readiness (61).
+void registerLobbyHandlers(HandlerTable& table);
+
 void registerAllHandlers(HandlerTable& table);
+
+// The game day (05:00 to 05:00 local time) holding the moment, as one number per day.
+long long gameDayOf(long long unixSeconds);
+// The control commands "role" (lv, exp, vip, vipexp, gold through the ledger, themeids) and "lottery"
+// (collectTime, wheelPlayed) on the archive of `deviceid`, made when the device is new.
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now);
 
 }  // namespace game_server
