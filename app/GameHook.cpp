@@ -17,6 +17,7 @@
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
 #include "app/world/module/entergame/EnterGameManager.h"
+#include "app/world/module/game/GameManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
 #include "app/world/module/main_ui/UICenterManager.h"
@@ -67,7 +68,7 @@ constexpr Slot kCreationOrder[] = {
     {"entergameMgr", [](Global& g) { g.entergameMgr = std::make_shared<EnterGameManager>(); }},
     {"uicenterMgr", [](Global& g) { g.uicenterMgr = std::make_shared<UICenterManager>(); }},
     {"loginMgr", [](Global& g) { g.loginMgr = std::make_shared<LoginManager>(); }},
-    {"gameMgr", nullptr},
+    {"gameMgr", [](Global& g) { g.gameMgr = std::make_shared<GameManager>(); }},
     {"serverListMgr", [](Global& g) { g.serverListMgr = std::make_shared<ServerListManager>(); }},
     {"loadingMgr", [](Global& g) { g.loadingMgr = std::make_shared<LoadingManager>(); }},
     {"dialogMgr", [](Global& g) { g.dialogMgr = std::make_shared<DialogManager>(); }},

@@ -17,6 +17,11 @@ if [ -x build/servers/download_server/lumatide-download-server ]; then
   # The stand-in download server's folder, made once: versions agreeing with the client's own package.
   [ -f build/download-root/slots/versions/version_ctrl ] ||
     build/servers/download_server/lumatide-download-pack sample --root build/download-root >/dev/null
+  # Every machine's placeholder package, packed again at each run and announced in the theme list.
+  for package in build/assets-generated/themes/*/; do
+    build/servers/download_server/lumatide-download-pack theme --root build/download-root \
+      --id "$(basename "$package")" --version 1.0.0 --from "$package" --list 1 >/dev/null
+  done
   build/servers/download_server/lumatide-download-server --root build/download-root --quiet &
   servers+=($!)
 fi

@@ -1,6 +1,7 @@
 #pragma once
 // The hand-over record given to the loading scene and passed on by the loading screen to the game
 // scene or the lobby scene.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,6 +19,11 @@ struct SceneParams {
     std::optional<int> themeid;
     bool enterCard = false;
     bool enterTournament = false;
+    // Written by the machine while it runs: the bonus game last asked for, the total of the bonus
+    // result popup, and the level of the open level-up popup.
+    std::optional<int> minigameid;
+    std::int64_t minigame_total = 0;
+    int level = 0;
 };
 
 // What a scene is built with: nothing, a hand-over record, or (the lobby after sign-in) the role-info

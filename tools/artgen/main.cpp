@@ -4,6 +4,7 @@
 //   artgen --manifest assets/art-manifest.json --out build/assets-generated --stamp build/assets-generated/.artgen-files
 //
 // A malformed or duplicate entry fails the run (and so the build) with every problem listed.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,11 @@ int generate(const artgen::Manifest& manifest, const Options& o) {
     for (const auto& p : manifest.pictures) gen.writePicture(p);
     for (const auto& k : manifest.skeletons) gen.writeSkeleton(k);
     for (const auto& s : manifest.sounds) gen.writeSound(s);
+    const fs::path from = fs::path(o.manifest).parent_path();
+    for (const auto& c : manifest.copies) {
+        fs::create_directories((fs::path(o.out) / c.to).parent_path());
+        fs::copy_file(from / c.from, fs::path(o.out) / c.to, fs::copy_options::overwrite_existing);
+    }
 
     auto files = artgen::outputFiles(manifest);
     removeStale(o.out, readLines(o.stamp), files);
@@ -137,7 +143,17 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> errors;
     std::optional<artgen::Manifest> manifest;
-    if (auto root = parseText(text.str(), errors)) manifest = artgen::parseManifest(*root, errors);
+    const fs::path manifestDir = fs::path(o.manifest).parent_path();
+    auto listCopies = [&manifestDir](const std::string& folder) {
+        std::vector<std::string> found;
+        std::error_code ec;
+        for (auto it = fs::recursive_directory_iterator(manifestDir / folder, ec); !ec && it != fs::end(it);
+             it.increment(ec))
+            if (it->is_regular_file()) found.push_back(fs::relative(it->path(), manifestDir / folder).generic_string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    if (auto root = parseText(text.str(), errors)) manifest = artgen::parseManifest(*root, errors, listCopies);
     if (!manifest) {
         for (const auto& e : errors) std::fprintf(stderr, "%s: error: %s\n", o.manifest.c_str(), e.c_str());
         std::fprintf(stderr, "artgen: %zu problem(s) in the manifest; no placeholder art was generated\n", errors.size());

@@ -424,17 +424,88 @@ void readSounds(Reader& r, const json& root, Manifest& m, UniqueNames& files) {
     }
 }
 
+// Every "{id}" in the texts of `value` replaced by `id`.
+json withId(const json& value, const std::string& id) {
+    if (value.is_string()) {
+        std::string text = value.get<std::string>();
+        for (size_t at = text.find("{id}"); at != std::string::npos; at = text.find("{id}", at + id.size()))
+            text.replace(at, 4, id);
+        return text;
+    }
+    if (value.is_array() || value.is_object()) {
+        json copy = value;
+        for (auto& item : copy.items()) item.value() = withId(item.value(), id);
+        return copy;
+    }
+    return value;
+}
+
+// `path` under `folder` (itself when the folder is empty).
+std::string under(const std::string& folder, const std::string& path) { return folder.empty() ? path : folder + "/" + path; }
+
+// A package template: the sheets and skeletons of each id's package, drawn into each of its folders
+// with the hand-written files of "copy" beside them. Frame names are checked within one package
+// folder, since only one machine's sheets are loaded at a time.
+void readPackages(Reader& r, const json& root, Manifest& m, UniqueNames& files, const CopyLister& listCopies) {
+    const json* packages = list(r, root, "packages", "", false);
+    if (!packages) return;
+    for (size_t i = 0; i < packages->size(); ++i) {
+        const json& jp = (*packages)[i];
+        std::string where = at("", "packages", i);
+        if (!r.object(jp, where, {"ids", "folders", "extra_folders", "copy", "sheets", "skeletons"})) continue;
+        const json* ids = list(r, jp, "ids", where, true);
+        const json* folders = list(r, jp, "folders", where, true);
+        if (!ids || !folders) continue;
+        for (const json& jid : *ids) {
+            if (!jid.is_number_integer()) {
+                r.error(where, "\"ids\" holds whole numbers");
+                continue;
+            }
+            const std::string id = std::to_string(jid.get<long long>());
+            std::vector<json> targets(folders->begin(), folders->end());
+            if (auto extra = jp.find("extra_folders"); extra != jp.end() && extra->is_object() && extra->contains(id))
+                for (const json& f : (*extra)[id]) targets.push_back(f);
+            for (const json& jf : targets) {
+                const std::string folder = jf.is_string() ? withId(jf, id).get<std::string>() : std::string();
+                const std::string fwhere = where + " (" + id + " in " + folder + ")";
+                if (!r.safePath(folder, fwhere)) continue;
+                json sub = {{"sheets", withId(jp.value("sheets", json::array()), id)},
+                            {"skeletons", withId(jp.value("skeletons", json::array()), id)}};
+                for (auto& sheet : sub["sheets"])
+                    for (const char* key : {"plist", "texture"})
+                        if (sheet.is_object() && sheet.contains(key) && sheet[key].is_string())
+                            sheet[key] = under(folder, sheet[key].get<std::string>());
+                for (auto& skeleton : sub["skeletons"])
+                    if (skeleton.is_object() && skeleton.contains("name") && skeleton["name"].is_string())
+                        skeleton["name"] = under(folder, skeleton["name"].get<std::string>());
+                readSheets(r, sub, m, files);
+                readSkeletons(r, sub, m, files);
+                if (auto copy = jp.find("copy"); copy != jp.end() && listCopies) {
+                    if (!copy->is_string() || !r.safePath(withId(*copy, id).get<std::string>(), fwhere)) continue;
+                    const std::string from = withId(*copy, id).get<std::string>();
+                    for (const std::string& file : listCopies(from)) {
+                        files.add(under(folder, file), fwhere);
+                        m.copies.push_back({under(from, file), under(folder, file)});
+                    }
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 
-std::optional<Manifest> parseManifest(const json& root, std::vector<std::string>& errors) {
+std::optional<Manifest> parseManifest(const json& root, std::vector<std::string>& errors, const CopyLister& listCopies) {
     Reader r(errors);
-    if (!r.object(root, "manifest", {"comment", "sheets", "pictures", "skeletons", "sounds"})) return std::nullopt;
+    if (!r.object(root, "manifest", {"comment", "sheets", "pictures", "skeletons", "sounds", "packages"}))
+        return std::nullopt;
     Manifest m;
     UniqueNames files(r, "output file");
     readSheets(r, root, m, files);
     readPictures(r, root, m, files);
     readSkeletons(r, root, m, files);
     readSounds(r, root, m, files);
+    readPackages(r, root, m, files, listCopies);
     if (r.failed()) return std::nullopt;
     return m;
 }
@@ -449,6 +520,7 @@ std::vector<std::string> outputFiles(const Manifest& m) {
     for (const auto& k : m.skeletons)
         for (const char* ext : {".json", ".atlas", ".png"}) files.push_back(k.name + ext);
     for (const auto& s : m.sounds) files.push_back(s.path);
+    for (const auto& c : m.copies) files.push_back(c.to);
     return files;
 }
 

@@ -2,6 +2,7 @@
 // The placeholder-art manifest: what the generator draws, read from assets/art-manifest.json.
 // The format is described in docs/art-manifest.md.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,8 +79,15 @@ struct Sound {
     double frequency = 880;
 };
 
+// A hand-written file of a package, copied beside its generated art.
+struct Copy {
+    std::string from;  // relative to the manifest's folder
+    std::string to;    // relative to the output folder
+};
+
 struct Manifest {
     std::vector<Sheet> sheets;
+    std::vector<Copy> copies;
     std::vector<Picture> pictures;
     std::vector<Skeleton> skeletons;
     std::vector<Sound> sounds;
@@ -87,7 +95,11 @@ struct Manifest {
 
 // Reads and checks a manifest. Every problem found (malformed entry, duplicate name or file,
 // unsafe path) is appended to `errors`; the result is empty when there is any.
-std::optional<Manifest> parseManifest(const nlohmann::json& root, std::vector<std::string>& errors);
+// The files below a folder of the manifest's own folder (relative to it, in a fixed order), for the
+// hand-written files of the packages.
+using CopyLister = std::function<std::vector<std::string>(const std::string& folder)>;
+std::optional<Manifest> parseManifest(const nlohmann::json& root, std::vector<std::string>& errors,
+                                      const CopyLister& listCopies = {});
 
 // Every file the manifest makes, relative to the output folder.
 std::vector<std::string> outputFiles(const Manifest& manifest);

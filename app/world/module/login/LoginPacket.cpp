@@ -3,19 +3,12 @@
 #include <utility>
 
 #include "app/Global.h"
-#include "app/network/NetworkManagerInterface.h"
+#include "app/world/base/PacketUtil.h"
 #include "app/world/module/login/LoginManager.h"
 
 namespace {
 
-using Handler = void (LoginManager::*)(const nlohmann::json&);
-
-struct Reply {
-    const char* name;
-    Handler handler;
-};
-
-constexpr Reply kReplies[] = {
+constexpr packet_util::Reply<LoginManager> kReplies[] = {
     {"user_login_success_s2c", &LoginManager::recv_user_login_success_s2c},
     {"user_login_failed_s2c", &LoginManager::recv_user_login_failed_s2c},
     {"user_enter_lobby_success_s2c", &LoginManager::recv_user_enter_lobby_success_s2c},
@@ -30,20 +23,11 @@ constexpr Reply kReplies[] = {
 }  // namespace
 
 LoginPacket::LoginPacket(LoginManager& manager, std::weak_ptr<const void> alive) {
-    callMgr(global().networkMgr, "networkMgr:AddHandler", [&](NetworkManagerInterface& network) {
-        for (const Reply& reply : kReplies) {
-            network.AddHandler(reply.name, [&manager, alive, handler = reply.handler](const nlohmann::json& msg) {
-                if (!alive.expired()) (manager.*handler)(msg);
-            });
-        }
-    });
+    packet_util::registerReplies(manager, std::move(alive), kReplies);
 }
 
 void LoginPacket::send(nlohmann::json msg, int msgid, const char* msgname, bool isLock, const EndpointRecord& http) {
-    msg["msgid"] = msgid;
-    msg["msgname"] = msgname;
-    callMgr(global().networkMgr, "networkMgr:SendMsg",
-            [&](NetworkManagerInterface& network) { network.SendMsg(msg, isLock, http); });
+    packet_util::send(std::move(msg), msgid, msgname, isLock, http);
 }
 
 void LoginPacket::send_user_login_c2s(nlohmann::json msg, bool isLock, const EndpointRecord& http) {

@@ -17,6 +17,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/entergame/EnterGameManagerInterface.h"
+#include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameManagerInterface.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
 #include "app/world/module/notify/NotifyManagerInterface.h"
@@ -128,7 +129,15 @@ public:
     }
     void startEnterGame() override { log_.calls.push_back("gameMgr:startEnterGame"); }
     void doClean() override { log_.calls.push_back("gameMgr:doClean"); }
+    void _closeWnd() override { log_.calls.push_back("gameMgr:_closeWnd"); }
+    void refresh() override { log_.calls.push_back("gameMgr:refresh"); }
+    bool hasGameWnd() const override { return false; }
+    std::optional<int> machineId() const override { return data.tag; }
+    void hideSpinAutoBtn() override { log_.calls.push_back("gameMgr:hideSpinAutoBtn"); }
+    const GameData& m_data() const override { return tables; }
     SceneParams data;
+    GameData tables{nlohmann::json::array(), nlohmann::json::object(), nlohmann::json::array(),
+                    nlohmann::json::array()};
 
 private:
     SceneCalls& log_;

@@ -16,6 +16,7 @@
 #include "app/world/module/login/LoginWnd.h"
 #include "app/world/module/login/PopWnd.h"
 #include "app/world/support/fake_download.h"
+#include "app/world/support/fake_network.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/audio/audio_engine.h"
 #include "engine/platform/device.h"
@@ -23,47 +24,7 @@
 
 namespace login_test {
 
-class FakeNetwork : public NetworkManagerInterface {
-public:
-    struct Sent {
-        nlohmann::json msg;
-        bool lock = true;
-        std::optional<EndpointRecord> endpoint;
-    };
-
-    void StartHttpServer() override {}
-    void SendMsg(const nlohmann::json& msg, std::optional<bool> isLock,
-                 const std::optional<EndpointRecord>& http_conf) override {
-        sent.push_back({msg, isLock.value_or(true), http_conf});
-    }
-    void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override {
-        handlers[name] = std::move(handler);
-    }
-    void removeAllMsgQueue() override {
-        ++queueClears;
-        sentAtQueueClear.push_back(sent.size());
-    }
-
-    // Delivers a reply message to the handler of its name, as a tick's dispatch does.
-    void reply(const std::string& name, nlohmann::json fields = nlohmann::json::object()) {
-        fields["msgname"] = name;
-        auto it = handlers.find(name);
-        ASSERT_NE(it, handlers.end()) << "no handler for " << name;
-        auto handler = it->second;  // a handler may replace itself
-        handler(fields);
-    }
-    std::vector<std::string> sentNames() const {
-        std::vector<std::string> names;
-        for (const auto& s : sent) names.push_back(s.msg.value("msgname", ""));
-        return names;
-    }
-    const Sent& last() const { return sent.back(); }
-
-    std::vector<Sent> sent;
-    std::map<std::string, tolvan_pb::MsgHandler> handlers;
-    int queueClears = 0;
-    std::vector<std::size_t> sentAtQueueClear;  // how many messages had been sent at each clear
-};
+using testing_support::FakeNetwork;
 
 class FakeCharge : public ChargeManagerInterface {
 public:
