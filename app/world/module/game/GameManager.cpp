@@ -247,7 +247,7 @@ void GameManager::send_user_theme_spin_c2s(json record) {
     if (record.value("isfree", FREE_SPIN_NOT) != FREE_SPIN) {
         if (auto bet = amountField(record, "gold")) pendingDebit_ = *bet;
     }
-    m_packet->send_user_theme_spin_c2s(std::move(record), true, NetworkDefine.PATH_GAME);
+    m_packet->send_user_theme_spin_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }
 
 void GameManager::send_query_mini_game_info_c2s(json record) {
@@ -256,15 +256,15 @@ void GameManager::send_query_mini_game_info_c2s(json record) {
         data->minigameid = id != record.end() && id->is_number_integer() ? std::optional<int>(id->get<int>())
                                                                          : std::nullopt;
     }
-    m_packet->send_query_mini_game_info_c2s(std::move(record), true, NetworkDefine.PATH_GAME);
+    m_packet->send_query_mini_game_info_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }
 
 void GameManager::send_play_mini_game_c2s(json record) {
-    m_packet->send_play_mini_game_c2s(std::move(record), true, NetworkDefine.PATH_GAME);
+    m_packet->send_play_mini_game_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }
 
 void GameManager::send_notify_user_win_c2s(json record) {
-    m_packet->send_notify_user_win_c2s(std::move(record), true, NetworkDefine.PATH_GAME);
+    m_packet->send_notify_user_win_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }
 
 void GameManager::send_notify(const int64::Int64& winCurr, int type) {

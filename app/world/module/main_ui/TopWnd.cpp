@@ -15,6 +15,7 @@
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/game/GameData.h"
+#include "app/world/module/game/GameManagerInterface.h"
 #include "app/world/module/login/LoginManagerInterface.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
@@ -303,12 +304,14 @@ void TopWnd::onLevel() {
     if (!lvTip) return;
     lvTip->setVisible(true);
     const Role& role = global().role;
-    const GameData tables;  // the level table and its curve
+    const std::uint64_t levelExp = callMgr(
+        global().gameMgr, "gameMgr:m_data",
+        [&](GameManagerInterface& game) { return game.m_data().getRoleExp(role.getlv()); }, std::uint64_t{0});
     auto exp = std::dynamic_pointer_cast<engine::ui::Text>(lvTip->findChildRecursive("Text_exp"));
     auto next = std::dynamic_pointer_cast<engine::ui::Text>(lvTip->findChildRecursive("Text_nextLevelNum"));
     if (exp)
         exp->setString(string_util::i64ToStr(role.getExp()) + "/" +
-                       string_util::numToStr(static_cast<double>(tables.getRoleExp(role.getlv()))));
+                       string_util::numToStr(static_cast<double>(levelExp)));
     if (next) next->setString(string_util::numToStr(std::min(100, role.getlv() + 1)));
 }
 
@@ -348,6 +351,9 @@ void TopWnd::initLvTip() {
 
 void TopWnd::hideLvTip() {
     if (lvTip) lvTip->setVisible(false);
+    callMgr(global().gameMgr, "gameMgr:hideSpinAutoBtn", [](GameManagerInterface& game) {
+        if (game.hasGameWnd()) game.hideSpinAutoBtn();
+    });
 }
 
 // ---- free spins, modes, the wheel, the photo ----
