@@ -178,6 +178,8 @@ void TopWnd::updateCredits(std::optional<int64::Int64> target) {
 
 void TopWnd::updatePayout() {
     if (!gold_aim) gold_aim = balance();
+    // A target set without updateCredits (the first tick) would never be reached with a step of 0.
+    if (int64::i64_lt(last_gold, *gold_aim) && int64::i64_eq(gold_per_frame, int64::i64(0))) updateCredits(*gold_aim);
     if (int64::i64_lt(last_gold, *gold_aim)) {
         const int64::Int64 next = int64::i64_add(last_gold, gold_per_frame);
         last_gold = int64::i64_gt(next, *gold_aim) ? *gold_aim : next;

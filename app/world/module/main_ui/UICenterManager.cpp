@@ -1,5 +1,6 @@
 #include "app/world/module/main_ui/UICenterManager.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/Global.h"
@@ -10,6 +11,8 @@
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
+#include "app/world/module/game/GameData.h"
+#include "app/world/module/game/GameManagerInterface.h"
 #include "app/world/module/notify/NotifyManagerInterface.h"
 #include "engine/base/log.h"
 #include "engine/platform/device.h"
@@ -154,8 +157,22 @@ void UICenterManager::initUI() {
         const auto& make = lobbyWindowFactories().lobbyScreen;
         if (installed(make, WND_NAME::MAINUI_WND))
             m_mainUI.open(MAINUI_LAYER, WND_NAME::MAINUI_WND, [&] { return make(data); });
+        else
+            showPlayerOnTopBar();
     }
     _startTimer();
+}
+
+void UICenterManager::showPlayerOnTopBar() {
+    auto bar = m_topwnd_.get();
+    if (!bar) return;
+    const Role& role = global().role;
+    const std::uint32_t percent = callMgr(
+        global().gameMgr, "gameMgr:m_data",
+        [&](GameManagerInterface& game) { return game.m_data().getLevelPercent(role.getlv(), role.getExp()); },
+        std::uint32_t{0});
+    bar->SetCredits(std::nullopt);
+    bar->updateLvExp(static_cast<int>(std::min<std::uint32_t>(percent, 100)));
 }
 
 void UICenterManager::doClean() {

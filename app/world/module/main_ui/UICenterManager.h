@@ -75,6 +75,8 @@ public:
     std::optional<int> curEnterID;
 
 private:
+    // Without a lobby screen, the coins and the level bar it would set on the top bar.
+    void showPlayerOnTopBar();
     void _startTimer();
     void _stopTimer();
     void registerWindows();

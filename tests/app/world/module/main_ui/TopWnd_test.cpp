@@ -77,6 +77,13 @@ TEST_F(TopWndTest, CoinCountRisesInAtMostTenTicksAndLandsOnTheTarget) {
     }
 }
 
+TEST_F(TopWndTest, ANewBarCountsUpToTheBalanceWithoutBeingAsked) {
+    global().role.gold = int64::i64(1000000);
+    auto bar = makeBar();
+    tick(*bar, now, 10);
+    EXPECT_EQ(coins(*bar), "1,000,000");
+}
+
 TEST_F(TopWndTest, SetCreditsWithTextZeroShowsZeroUntilTheNextChange) {
     global().role.gold = int64::i64(1000000);
     auto bar = makeBar();
