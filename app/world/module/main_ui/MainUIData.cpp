@@ -13,37 +13,13 @@ using nlohmann::json;
 
 namespace {
 
-std::string textField(const json& row, const char* key) {
-    auto it = row.find(key);
-    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
-}
+using json_table::rowsOf;
+using json_table::textField;
+using json_table::wholeField;
 
 double numberField(const json& row, const char* key, double fallback) {
     auto it = row.find(key);
     return it != row.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-long long wholeField(const json& row, const char* key) {
-    auto it = row.find(key);
-    if (it == row.end()) return 0;
-    if (it->is_number_integer()) return it->get<long long>();
-    if (it->is_number_unsigned()) return static_cast<long long>(std::min<unsigned long long>(
-        it->get<unsigned long long>(), static_cast<unsigned long long>(std::numeric_limits<long long>::max())));
-    return 0;
-}
-
-// The rows of a list table that are records; the others are logged and left out.
-template <class Record, class Make>
-std::vector<Record> rowsOf(const json& table, const char* file, Make make) {
-    std::vector<Record> rows;
-    if (!table.is_array()) return rows;
-    for (const json& row : table) {
-        if (row.is_object())
-            rows.push_back(make(row));
-        else
-            engine::logError(std::string("table ") + file + ": a row that is not a record is left out");
-    }
-    return rows;
 }
 
 std::string upper(std::string text) {

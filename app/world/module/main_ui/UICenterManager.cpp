@@ -217,6 +217,7 @@ void UICenterManager::send_user_enter_theme_c2s(int themeid) {
 }
 
 void UICenterManager::send_query_lottery_info_c2s(nlohmann::json record) {
+    if (!record.is_object()) record = nlohmann::json::object();
     m_packet->send_query_lottery_info_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }
 
