@@ -7,11 +7,12 @@ bash tools/setup.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)"
 
-# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority.
+# The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority; it plays
+# the machines of the client's tables and payline files.
 certs=build/game-server-certs
 # Standing rule: the first bonus-readiness reply brings a notice of another player's win in 1002.
 notice_rule='{"command":"misbehave","kind":"multi","msgname":"query_lottery_info_c2s","count":1,"messages":[{"msgid":67,"msgname":"notify_user_msg_s2c","msg":"{\"effect\":\"user\",\"name\":\"Marina\",\"type\":\"big win\",\"coin\":250000,\"theme_id\":1002,\"rpt_cnt\":2,\"deviceid\":\"stand-in-neighbour\"}"}]}'
-build/servers/game_server/lumatide-game-server --cert-dir "$certs" --quiet --misbehave "$notice_rule" &
+build/servers/game_server/lumatide-game-server --cert-dir "$certs" --data-dir assets/data --themes-dir assets/themes --quiet --misbehave "$notice_rule" &
 servers=($!)
 if [ -x build/servers/download_server/lumatide-download-server ]; then
   # The stand-in download server's folder, made once: versions agreeing with the client's own package.

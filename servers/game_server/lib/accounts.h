@@ -27,6 +27,30 @@ inline constexpr std::int64_t kStartingGold = 1000000;
 
 class Accounts;
 
+// A machine's free-spin run: the spins won, those played and their winnings so far, and the line
+// bet and lines of the spin that won them, at which every free spin of the run is paid.
+struct FreeSpinRun {
+  int maxSpin = 0;
+  int spin = 0;
+  std::uint64_t totalGold = 0;
+  std::int64_t bet = 0;
+  int lines = 0;
+
+  bool pending() const { return spin < maxSpin; }
+};
+
+// A bonus game won and not finished: its id and its gameinfo document as far as it was played.
+struct PendingBonus {
+  int gameid = 0;
+  nlohmann::json gameinfo;
+};
+
+// What a player left unfinished in one machine.
+struct MachinePlay {
+  FreeSpinRun run;
+  std::optional<PendingBonus> bonus;
+};
+
 struct Role {
   int lv = 1;
   int vip = 1;
@@ -35,6 +59,7 @@ struct Role {
   long long collectTime = 0;  // the next treasure chest, Unix seconds
   long long wheelPlayDay = -1;  // the game day of the last daily-wheel play (gameDayOf); -1 none
   std::vector<int> themeids{1001};
+  std::map<int, MachinePlay> machines;  // by machine id
 
   std::uint64_t gold() const { return gold_; }
 

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iostream>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "game_server/lib/handlers/handlers.h"
@@ -79,6 +80,21 @@ struct GameServer::Impl {
 };
 
 bool GameServer::Impl::start(std::string* error) {
+  if (options.dataDir) {
+    std::vector<std::string> problems;
+    MachineTables tables = MachineTables::load(*options.dataDir, options.themesDir.value_or(*options.dataDir),
+                                               &problems);
+    for (const auto& problem : problems) {
+      std::cerr << "lumatide-game-server: machine tables: " << problem << std::endl;
+    }
+    const std::uint64_t seed = options.seed ? *options.seed : std::random_device()();
+    if (options.verbose || !options.seed) {
+      std::cout << "lumatide-game-server: " << tables.themes().size() << " machines, reels seeded with " << seed
+                << std::endl;
+    }
+    std::lock_guard lock(stateMutex);
+    state.machines.emplace(std::move(tables), seed);
+  }
   for (const auto& given : options.misbehaviours) {
     std::string problem;
     auto rule = parseRule(given, &problem);
@@ -324,6 +340,13 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
   }
   if (name == "ledger") {
     return ledgerAnswer(command);
+  }
+  if (name == "machine") {
+    std::lock_guard lock(stateMutex);
+    if (!state.machines) {
+      return failure("machine: the server was started without machine tables (--data-dir)");
+    }
+    return state.machines->control(state.accounts, command);
   }
   if (name == "identity") {
     const auto token = command.value("token", nlohmann::json());

@@ -27,6 +27,11 @@ struct ServerOptions {
   std::filesystem::path certDir = "game-server-certs";
   std::vector<nlohmann::json> misbehaviours;  // standing from the start (the start-up mode)
   bool verbose = true;                        // one log line per request
+  // The client's tables (game_theme.json, game_bet.json, ...) and the folder of the machine
+  // packages (<id>/res/data/game_theme_line.json); without a data folder no machine is played.
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::filesystem::path> themesDir;
+  std::optional<std::uint64_t> seed;  // of the random reels; absent: a fresh one, logged
 };
 
 class GameServer {

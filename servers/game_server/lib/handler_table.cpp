@@ -26,6 +26,10 @@ GoldCause HandlerContext::goldCause(std::string cause) const {
   return {std::move(cause), messageIdOf(message), serial};
 }
 
+Archive* HandlerContext::sessionArchive() const {
+  return session ? accounts.findDeviceArchive(session->deviceId) : nullptr;
+}
+
 void HandlerTable::add(std::string msgname, Endpoint endpoint, Handler handler) {
   entries_.insert_or_assign(std::move(msgname), Entry{endpoint, std::move(handler)});
 }

@@ -18,6 +18,8 @@ namespace game_server {
 // The three endpoints of the game host.
 enum class Endpoint { Game, Auth, Bind };
 
+class MachineRoom;
+
 std::string_view endpointPath(Endpoint endpoint);
 std::optional<Endpoint> endpointForPath(std::string_view path);
 
@@ -29,10 +31,13 @@ struct HandlerContext {
   Accounts& accounts;
   const Effects& effects;  // the misbehaviour applied to this request (a forced bind conflict)
   std::optional<long long> serial;  // the request's serial header, when it is a serial
+  MachineRoom* machines = nullptr;  // the machines the server plays; none without tables
 
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).
   GoldCause goldCause(std::string cause) const;
+  // The archive the session's device plays; null without a session or archive.
+  Archive* sessionArchive() const;
 };
 
 using Handler = std::function<std::vector<nlohmann::json>(HandlerContext&)>;

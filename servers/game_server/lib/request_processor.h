@@ -8,6 +8,7 @@
 
 #include "game_server/lib/accounts.h"
 #include "game_server/lib/handler_table.h"
+#include "game_server/lib/machine_play.h"
 #include "game_server/lib/misbehaviour.h"
 #include "game_server/lib/recorder.h"
 #include "game_server/lib/reply_builder.h"
@@ -22,6 +23,7 @@ struct ServerState {
   Misbehaviours misbehaviours;
   SerialBook serials;
   ReplyCache replies;
+  std::optional<MachineRoom> machines;  // present when the server was given the machine tables
 };
 
 struct IncomingRequest {

@@ -50,6 +50,10 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
       options.portFile = value.get<std::string>();
     } else if (key == "verbose" && value.is_boolean()) {
       options.server.verbose = value.get<bool>();
+    } else if ((key == "dataDir" || key == "themesDir") && value.is_string()) {
+      (key == "dataDir" ? options.server.dataDir : options.server.themesDir) = value.get<std::string>();
+    } else if (key == "seed" && value.is_number_unsigned()) {
+      options.server.seed = value.get<std::uint64_t>();
     } else if (key == "mode" && value.is_string()) {
       options.server.misbehaviours.push_back(standingMode(value.get<std::string>()));
     } else if (key == "misbehave" && value.is_array()) {
@@ -69,12 +73,17 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
 std::string usageText() {
   return "usage: lumatide-game-server [options]\n"
          "  --config FILE       JSON settings: gamePort, authPort, bindPort, certDir, portFile, verbose,\n"
+         "                      dataDir, themesDir, seed,\n"
          "                      mode (a kind), misbehave (a list of rules); flags win over it\n"
          "  --game-port N       plain port of /game and the control channel (default 18081; 0 = free)\n"
          "  --auth-port N       TLS port of /auth (default 18443; 0 = free)\n"
          "  --bind-port N       TLS port of /bind (default: the auth port's listener)\n"
          "  --cert-dir DIR      where the test authority and server certificate live (default\n"
          "                      game-server-certs); made there when missing or expired\n"
+         "  --data-dir DIR      the client's tables (game_theme.json, game_bet.json, ...): play machines\n"
+         "  --themes-dir DIR    the machine packages, each <id>/res/data/game_theme_line.json\n"
+         "                      (default: the data folder)\n"
+         "  --seed N            the seed of the random reels (default: a fresh one, logged)\n"
          "  --mode KIND         a standing misbehaviour from the start (repeatable): silent, status500,\n"
          "                      status401, exit, multi, compressed, garbled, msgpack, ...\n"
          "  --misbehave JSON    a standing rule as the control channel takes it (repeatable)\n"
@@ -132,6 +141,15 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       }
       (flag == "--game-port" ? options.server.gamePort : flag == "--auth-port" ? options.server.authPort
                                                                                : options.server.bindPort.emplace()) = *port;
+    } else if (flag == "--data-dir" || flag == "--themes-dir") {
+      (flag == "--data-dir" ? options.server.dataDir : options.server.themesDir) = value;
+    } else if (flag == "--seed") {
+      std::uint64_t seed = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seed);
+      if (ec != std::errc() || end != value.data() + value.size() || value.empty()) {
+        return fail("--seed needs a whole number, not \"" + value + "\"");
+      }
+      options.server.seed = seed;
     } else if (flag == "--cert-dir") {
       options.server.certDir = value;
     } else if (flag == "--port-file") {

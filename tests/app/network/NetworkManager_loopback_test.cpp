@@ -15,8 +15,10 @@
 #include "app/define/userdata_define.h"
 #include "app/Global.h"
 #include "app/network/NetworkManager.h"
+#include "app/proto/protobuf_codec.h"
 #include "app/utils/userdata_util.h"
 #include "engine/base/md5.h"
+#include "engine/platform/file_utils.h"
 #include "support/game_server_process.h"
 #include "support/network_fixture.h"
 
@@ -365,6 +367,84 @@ TEST_F(TransportLoopbackTest, EachRequestsReplyReachesItsHandlerExactlyOnce) {
     // What the handler saw is the server's own balance for this device.
     const auto ledger = server->control({{"command", "ledger"}, {"deviceid", "desk-1"}});
     EXPECT_EQ(std::stoull(gold, nullptr, 16), ledger["balance"].get<std::uint64_t>());
+}
+
+// The record without its empty lists, at any depth: an empty list has no bytes in the schema codec.
+nlohmann::json withoutEmptyLists(const nlohmann::json& value) {
+    if (value.is_array()) {
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& item : value) list.push_back(withoutEmptyLists(item));
+        return list;
+    }
+    if (!value.is_object()) return value;
+    nlohmann::json record = nlohmann::json::object();
+    for (const auto& [key, item] : value.items())
+        if (!(item.is_array() && item.empty())) record[key] = withoutEmptyLists(item);
+    return record;
+}
+
+// The machine messages in both reply codecs: what the client decodes from a JSON and from a flag-98
+// reply is what the server sent, so the schema carries every field of them.
+TEST_F(TransportLoopbackTest, MachineRepliesReachTheClientWholeInJsonAndInTheSchemaCodec) {
+    // The client's schema codec, as the start-up registers it, over the shipped resources.
+    auto& files = engine::FileUtils::instance();
+    files.setDefaultResourceRootPath(LUMATIDE_TEST_ASSET_DIR);
+    files.setSearchPaths({""});
+    tolvan_pb::registerProtobufCodec();
+    login();
+    step();
+    const std::vector<std::string> names = {
+        "user_enter_theme_success_s2c",     "user_enter_theme_failed_s2c",      "user_theme_spin_success_s2c",
+        "user_theme_spin_failed_s2c",       "query_mini_game_info_success_s2c", "query_mini_game_info_failed_s2c",
+        "play_mini_game_success_s2c",       "play_mini_game_failed_s2c"};
+    for (const auto& name : names)
+        manager->AddHandler(name, [this](const nlohmann::json& m) { received.push_back(m); });
+    // Three of symbol 1 on a line, three scatters, three bonus symbols and a cell that turns wild.
+    const nlohmann::json reels = {{"symbols", {1001, 1001, 1001, 1011, 1002, 1012, 1003, 1011, 1004, 1005, 1006, 1012,
+                                               1007, 1011, 1012}},
+                                  {"replaces", {{{"index", 9}, {"symbolid", 1010}}}}};
+    for (const bool schema : {false, true}) {
+        SCOPED_TRACE(schema ? "flag 98" : "JSON");
+        ASSERT_EQ(server->control({{"command", "machine"}, {"themeid", 1001}, {"deviceid", "desk-1"},
+                                   {"bonus", nullptr}, {"results", {reels}}, {"gameinfos", {{{"turns", {{5, 10}}}}}}})
+                      .value("ok", false),
+                  true);
+        if (schema) misbehave({{"kind", "protobuf"}, {"always", true}});
+        const std::size_t first = server->requests().size();
+        received.clear();
+        auto send = [&](int id, const std::string& name, nlohmann::json fields) {
+            manager->SendMsg(message(id, name, std::move(fields)), true, NetworkDefine.PATH_GAME);
+            step();
+        };
+        send(31, "user_enter_theme_c2s", {{"themeid", 1001}});
+        send(31, "user_enter_theme_c2s", {{"themeid", 4242}});
+        send(34, "user_theme_spin_c2s",
+             {{"themeid", 1001}, {"gold", "0x0000000000000384"}, {"lines", 9}, {"bet", 100}, {"isfree", 0}});
+        send(34, "user_theme_spin_c2s",
+             {{"themeid", 1001}, {"gold", "0x0000000000000001"}, {"lines", 9}, {"bet", 100}, {"isfree", 0}});
+        ASSERT_EQ(received.size(), 4u);
+        const int gameid = received[2]["rewardinfo"].value("gameid", 0);
+        ASSERT_NE(gameid, 0);
+        send(46, "query_mini_game_info_c2s", {{"gameid", gameid}});
+        send(46, "query_mini_game_info_c2s", {{"gameid", gameid + 100}});
+        send(49, "play_mini_game_c2s", {{"gameid", gameid}, {"operate", R"({"gameSerial":1,"step":1,"stepValue":2})"}});
+        send(49, "play_mini_game_c2s", {{"gameid", gameid}, {"operate", R"({"gameSerial":1,"step":1,"stepValue":2})"}});
+        step(2);
+
+        std::vector<std::string> got;
+        for (const auto& m : received) got.push_back(m.value("msgname", ""));
+        EXPECT_EQ(got, names);
+        const auto requests = server->requests();
+        ASSERT_EQ(requests.size(), first + names.size());
+        for (std::size_t i = 0; i < received.size() && i < names.size(); ++i) {
+            const auto& sent = requests[first + i]["response"]["messages"][0];
+            EXPECT_EQ(requests[first + i]["packFlag"], 106);
+            EXPECT_EQ(withoutEmptyLists(received[i]), withoutEmptyLists(sent)) << names[i];
+        }
+        server->control({{"command", "clear"}});
+    }
+    const auto records = server->control({{"command", "records"}});
+    EXPECT_TRUE(records["protocolFaults"].empty()) << records["protocolFaults"].dump();
 }
 
 }  // namespace

@@ -1,10 +1,16 @@
 #include "game_server/lib/handlers/handlers.h"
 
+#include "game_server/lib/message_catalogue.h"
+
 namespace game_server {
+
+nlohmann::json failedReply(std::string_view name, int reason) { return makeMessage(name, {{"reasonid", reason}}); }
 
 void registerAllHandlers(HandlerTable& table) {
   registerLoginHandlers(table);
   registerBindHandlers(table);
+  registerMachineHandlers(table);
+  registerBonusGameHandlers(table);
   registerLobbyHandlers(table);
 }
 

@@ -1,15 +1,28 @@
 #pragma once
 // Every feature area's handler registration. A new area adds its file beside these and one line to
 // registerAllHandlers.
+#include <string_view>
+
 #include "game_server/lib/handler_table.h"
 
 namespace game_server {
+
+// Reason ids every feature area's refusals share.
+inline constexpr int kReasonInputFormat = 4;  // a field missing or of the wrong type
+inline constexpr int kReasonNoArchive = 5;    // no archive plays the session's device
+
+// A refusal: the failure message `name` with its reason id.
+nlohmann::json failedReply(std::string_view name, int reason);
 
 // Device login at the auth endpoint and the lobby entry.
 void registerLoginHandlers(HandlerTable& table);
 // Social binding and the archive choice after a conflict, at the bind endpoint.
 void registerBindHandlers(HandlerTable& table);
 
+// Entering a machine and its spins.
+void registerMachineHandlers(HandlerTable& table);
+// The bonus game's query and choices.
+void registerBonusGameHandlers(HandlerTable& table);
 // The lobby's bonus readiness (61).
 void registerLobbyHandlers(HandlerTable& table);
 

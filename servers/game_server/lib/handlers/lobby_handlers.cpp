@@ -8,14 +8,13 @@
 namespace game_server {
 namespace {
 
-constexpr int kAccountError = 5;
 // The game day begins at 05:00 local time.
 constexpr long long kDayStartSeconds = 5 * 3600;
 
 std::vector<nlohmann::json> queryLotteryInfo(HandlerContext& context) {
-  const Archive* archive = context.session ? context.accounts.findDeviceArchive(context.session->deviceId) : nullptr;
+  const Archive* archive = context.sessionArchive();
   if (!archive) {
-    return {makeMessage("query_lottery_info_failed_s2c", {{"reasonid", kAccountError}})};
+    return {failedReply("query_lottery_info_failed_s2c", kReasonNoArchive)};
   }
   const Role& role = archive->role;
   const bool chestReady = role.collectTime <= context.now;

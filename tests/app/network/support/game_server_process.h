@@ -13,8 +13,9 @@ namespace network_test {
 
 class GameServerProcess {
 public:
-    // Starts the program with its certificates and port file in `folder`; check started().
-    GameServerProcess(const std::string& program, const std::filesystem::path& folder);
+    // Starts the program with its certificates and port file in `folder`, playing the client's
+    // machines with reels of `seed`; check started().
+    GameServerProcess(const std::string& program, const std::filesystem::path& folder, std::uint64_t seed = 1);
     // Stops it (SIGTERM) and waits for it.
     ~GameServerProcess();
     GameServerProcess(const GameServerProcess&) = delete;

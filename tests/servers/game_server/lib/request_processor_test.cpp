@@ -264,7 +264,8 @@ TEST_F(RequestProcessorTest, ARequestWithoutASessionIsAnsweredAfreshEachTime) {
   const auto first = send("/auth", packet, protocolHeaders(2, {}, ""));
   const SessionKeys keys = [&] {
     SessionKeys found;
-    for (const auto& entry : decodeReplyByHand(first.reply.body).at(0)["accinfo"]) {
+    auto decoded = decodeReplyByHand(first.reply.body);  // kept: the loop reads into it
+    for (const auto& entry : decoded.at(0)["accinfo"]) {
       if (entry["key"] == 5003) found.id = entry["value"].get<std::string>();
       if (entry["key"] == 5004) found.key = entry["value"].get<std::string>();
     }

@@ -47,6 +47,22 @@ TEST(ServerOptions, FlagsWinOverTheConfigurationFile) {
   }
 }
 
+TEST(ServerOptions, TheMachineTablesAndTheSeedComeFromFlagsOrTheFile) {
+  game_server_test::TempFolder folder;
+  const auto config = folder.path() / "server.json";
+  std::ofstream(config) << R"({"dataDir": "tables", "themesDir": "packages", "seed": 7})";
+  const auto fromFile = parse({"--config", config.string()});
+  ASSERT_TRUE(fromFile);
+  EXPECT_EQ(fromFile->server.dataDir, "tables");
+  EXPECT_EQ(fromFile->server.themesDir, "packages");
+  EXPECT_EQ(fromFile->server.seed, 7u);
+  const auto fromFlags = parse({"--config", config.string(), "--data-dir", "assets/data", "--seed", "18446744073709551615"});
+  ASSERT_TRUE(fromFlags);
+  EXPECT_EQ(fromFlags->server.dataDir, "assets/data");
+  EXPECT_EQ(fromFlags->server.seed, 18446744073709551615u);
+  EXPECT_FALSE(parse({})->server.dataDir);
+}
+
 TEST(ServerOptions, BadInputIsRefusedWithAReason) {
   game_server_test::TempFolder folder;
   const auto config = folder.path() / "bad.json";
@@ -54,7 +70,7 @@ TEST(ServerOptions, BadInputIsRefusedWithAReason) {
   const std::vector<std::vector<std::string>> cases = {
       {"--game-port", "70000"}, {"--game-port"},           {"--auth-port", "x"},
       {"--misbehave", "[]"},    {"--frobnicate", "1"},     {"--config", (folder.path() / "none.json").string()},
-      {"--config", config.string()},
+      {"--config", config.string()}, {"--seed", "-1"}, {"--seed", "7x"},
   };
   for (const auto& arguments : cases) {
     std::string error;
