@@ -41,6 +41,10 @@ protected:
         options.authPort = 0;
         options.certDir = std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / (std::string("test-game-server-") + Suite::kName);
         options.verbose = false;
+        // The client's own tables and machine packages, so that its machines can be entered.
+        options.dataDir = std::filesystem::path(LUMATIDE_TEST_SOURCE_DIR) / "assets/data";
+        options.themesDir = std::filesystem::path(LUMATIDE_TEST_SOURCE_DIR) / "assets/themes";
+        options.seed = 7;
         server = std::make_unique<game_server::GameServer>(options);
         if (!server->start(&startProblem)) server.reset();
     }

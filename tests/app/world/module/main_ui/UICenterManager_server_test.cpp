@@ -87,6 +87,23 @@ TEST_F(LobbyRoadTest, EnteringAMachineLeadsThroughTheLoadingSceneIntoTheGameScen
     EXPECT_TRUE(lobby()->jobsRunning());
 }
 
+TEST_F(LobbyRoadTest, TheStandInsOwnAnswersEnterAPlayableMachineAndRefuseALockedOne) {
+    enterLobby();
+    auto scene = global().sceneMgr->curScene();
+    lobby()->send_user_enter_theme_c2s(1003);  // unlocked at level 2: refused
+    step();
+    step();
+    director().applyPendingScene();
+    EXPECT_EQ(global().sceneMgr->curScene(), scene);
+    EXPECT_TRUE(logged("user_enter_theme_failed_s2c: reasonid"));
+
+    lobby()->send_user_enter_theme_c2s(1002);
+    ASSERT_TRUE(stepUntil([&] { return std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene()) != nullptr; }));
+    auto loading = std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene());
+    EXPECT_EQ(loading->data.tag, 1002);
+    EXPECT_TRUE(loading->data.themeinfo.is_object());
+}
+
 TEST_F(LobbyRoadTest, ARefusedEntryLeavesTheLobbyAsItWas) {
     enterLobby();
     misbehave({{"kind", "replace"}, {"msgname", "user_enter_theme_c2s"},
