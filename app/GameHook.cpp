@@ -21,6 +21,7 @@
 #include "app/world/module/game/GameManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
+#include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
 #include "app/world/module/shop/ShopManager.h"
@@ -67,7 +68,7 @@ constexpr Slot kCreationOrder[] = {
     {"effectMgr", [](Global& g) { g.effectMgr = std::make_shared<EffectManager>(); }},
     {"servertimeMgr", [](Global& g) { g.servertimeMgr = std::make_shared<ServerDateTimeManager>(); }},
     {"entergameMgr", [](Global& g) { g.entergameMgr = std::make_shared<EnterGameManager>(); }},
-    {"uicenterMgr", nullptr},
+    {"uicenterMgr", [](Global& g) { g.uicenterMgr = std::make_shared<UICenterManager>(); }},
     {"loginMgr", [](Global& g) { g.loginMgr = std::make_shared<LoginManager>(); }},
     {"gameMgr", [](Global& g) { g.gameMgr = std::make_shared<GameManager>(); }},
     {"serverListMgr", [](Global& g) { g.serverListMgr = std::make_shared<ServerListManager>(); }},

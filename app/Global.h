@@ -42,10 +42,10 @@ class ShopManager;
 class ActivityManager;
 class PreLoadManager;
 class ChargeManagerInterface;
-class CollectCardManager;
-class FriendManager;
+class CollectCardManagerInterface;
+class FriendManagerInterface;
 class NotifyManagerInterface;
-class RaceManager;
+class RaceManagerInterface;
 
 // Run states.
 enum class GLOBAL_GAME_STATE { GAMING = 1, UPDATE = 2, ERROR = 3 };
@@ -97,10 +97,10 @@ public:
     std::shared_ptr<ActivityManager> activityMgr;
     std::shared_ptr<PreLoadManager> preloadMgr;
     std::shared_ptr<ChargeManagerInterface> chargeMgr;
-    std::shared_ptr<CollectCardManager> cardMgr;
-    std::shared_ptr<FriendManager> friendMgr;
+    std::shared_ptr<CollectCardManagerInterface> cardMgr;
+    std::shared_ptr<FriendManagerInterface> friendMgr;
     std::shared_ptr<NotifyManagerInterface> notifyMgr;
-    std::shared_ptr<RaceManager> raceMgr;
+    std::shared_ptr<RaceManagerInterface> raceMgr;
 
     // ---- the run's records: made anew with every start, so a soft restart clears them ----
     SessionRecord SessionData;         // the signed-in device's session (see SessionData.h)

@@ -38,9 +38,11 @@ store_public=$(openssl pkey -in "$store_key" -pubout -outform DER | base64 -w0)
 
 # The stand-in game server: plain /game, TLS /auth and /bind with a locally made authority; it plays
 # the machines of the client's tables and payline files.
+# Standing rule: the first bonus-readiness reply brings a notice of another player's win in 1002.
+notice_rule='{"command":"misbehave","kind":"multi","msgname":"query_lottery_info_c2s","count":1,"messages":[{"msgid":67,"msgname":"notify_user_msg_s2c","msg":"{\"effect\":\"user\",\"name\":\"Marina\",\"type\":\"big win\",\"coin\":250000,\"theme_id\":1002,\"rpt_cnt\":2,\"deviceid\":\"stand-in-neighbour\"}"}]}'
 build/servers/game_server/lumatide-game-server --game-port 0 --auth-port 0 --cert-dir build/game-server-certs \
   --data-dir assets/data --themes-dir assets/themes --store-public-key "$store_public" \
-  --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
+  --misbehave "$notice_rule" --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
 servers+=($!)
 # The stand-in download server's folder, made once: versions agreeing with the client's own package.
 [ -f build/download-root/slots/versions/version_ctrl ] ||

@@ -1,5 +1,7 @@
 #include "app/data/json_table.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "engine/base/log.h"
@@ -45,6 +47,20 @@ json read(const std::string& file, Shape shape) {
     }
     engine::logError("table " + file + ": no usable copy, the table stays empty");
     return shape == Shape::Array ? json::array() : json::object();
+}
+
+std::int64_t wholeField(const json& row, const char* key, std::int64_t fallback) {
+    auto it = row.find(key);
+    if (it == row.end()) return fallback;
+    if (it->is_number_integer()) return it->get<std::int64_t>();
+    if (it->is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(
+        it->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+    return fallback;
+}
+
+std::string textField(const json& row, const char* key) {
+    auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 }  // namespace json_table

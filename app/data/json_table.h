@@ -5,9 +5,13 @@
 // that is logged with the file's name and the built-in copy below the resource root is read
 // instead; when that one fails too the table is empty, and every reader copes with an empty table,
 // so the start still reaches the update check that can repair it.
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "engine/base/log.h"
 
 namespace json_table {
 
@@ -15,5 +19,26 @@ enum class Shape { Array, Object };
 
 // The decoded table, of the shape asked for; an empty one of that shape when no copy is usable.
 nlohmann::json read(const std::string& file, Shape shape);
+
+// A whole-number member of a table row, or `fallback` when it is absent or of another type (an
+// unsigned value beyond the signed range gives the largest one).
+std::int64_t wholeField(const nlohmann::json& row, const char* key, std::int64_t fallback = 0);
+// A text member of a table row; the empty text when it is absent or of another type.
+std::string textField(const nlohmann::json& row, const char* key);
+
+// The rows of a list table that are records, each made into a Record by `make`; the others are
+// logged with the file's name and left out.
+template <class Record, class Make>
+std::vector<Record> rowsOf(const nlohmann::json& table, const char* file, Make make) {
+    std::vector<Record> rows;
+    if (!table.is_array()) return rows;
+    for (const nlohmann::json& row : table) {
+        if (row.is_object())
+            rows.push_back(make(row));
+        else
+            engine::logError(std::string("table ") + file + ": a row that is not a record is left out");
+    }
+    return rows;
+}
 
 }  // namespace json_table

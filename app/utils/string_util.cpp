@@ -93,4 +93,20 @@ std::string int64ForShort(std::string_view wireText) {
     return i64ToStr(amount);
 }
 
+std::string fillTemplate(std::string_view format, const std::vector<std::string>& values) {
+    std::string out;
+    out.reserve(format.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == 's') {
+            if (next < values.size()) out += values[next];
+            ++next;
+            ++i;
+        } else {
+            out += format[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace string_util

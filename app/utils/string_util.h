@@ -3,6 +3,7 @@
 // amount text with "k", "m" and "b" where room is scarce.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/utils/int64.h"
 
@@ -20,5 +21,10 @@ std::string i64ToStr(const int64::Int64& amount);
 // with "k", "m" or "b" (1999 gives "1k", 10^9 gives "1b"), grouped; below 1000 the amount itself.
 // A text that is not the wire form is logged and gives "0".
 std::string int64ForShort(std::string_view wireText);
+
+// Fills a text template that a data table (and so a patch) supplies: each "%s", in order, takes the
+// next value as it stands, a "%s" with no value left becomes empty, and every other "%" stays as
+// written. Never reaches printf, so a template with more placeholders than values is harmless.
+std::string fillTemplate(std::string_view format, const std::vector<std::string>& values);
 
 }  // namespace string_util

@@ -358,6 +358,10 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     state.accounts.addIdentity(token.get<std::string>(), userid.get<std::string>());
     return {{"ok", true}};
   }
+  if (name == "role" || name == "lottery") {
+    std::lock_guard lock(stateMutex);
+    return lobbyControl(command, state.accounts, static_cast<long long>(std::time(nullptr)));
+  }
   if (name == "status") {
     nlohmann::json ports = nlohmann::json::object();
     for (const auto& listener : listeners) {

@@ -109,3 +109,21 @@ TEST(StringUtilTest, ShortAmountOfGarbledTextIsZero) {
     EXPECT_EQ(string_util::int64ForShort("12345"), "0");
     EXPECT_EQ(log.lines.size(), 1u);
 }
+
+TEST(StringUtilFillTemplate, PlaceholdersTakeValuesLiterallyAndNothingElseIsRead) {
+    struct Case {
+        const char* format;
+        std::vector<std::string> values;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%s won %s coins", {"Ann", "1,000"}, "Ann won 1,000 coins"},
+        {"%s hit %s on %s", {"I"}, "I hit  on "},                  // no value left: empty
+        {"%s", {"100%s %d %n"}, "100%s %d %n"},                   // values are not read as formats
+        {"50% off %d %x %n %%", {"x"}, "50% off %d %x %n %%"},   // any other % stays
+        {"trailing %", {}, "trailing %"},
+        {"no placeholders", {"unused"}, "no placeholders"},
+        {"", {"a"}, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(string_util::fillTemplate(c.format, c.values), c.expected) << c.format;
+}

@@ -11,27 +11,16 @@ using nlohmann::json;
 
 namespace {
 
-__extension__ typedef unsigned __int128 Wide;
+using json_table::rowsOf;
+using json_table::textField;
+using json_table::wholeField;
 
-// A whole-number member of a table row, or `fallback` when it is absent or of another type.
-std::int64_t wholeField(const json& row, const char* key, std::int64_t fallback = 0) {
-    auto it = row.find(key);
-    if (it == row.end()) return fallback;
-    if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(
-        it->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
-    return fallback;
-}
+__extension__ typedef unsigned __int128 Wide;
 
 int intField(const json& row, const char* key, int fallback = 0) {
     const std::int64_t value = wholeField(row, key, fallback);
     return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
                                                       std::numeric_limits<int>::max()));
-}
-
-std::string textField(const json& row, const char* key) {
-    auto it = row.find(key);
-    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::vector<int> intList(const json& row, const char* key) {
@@ -41,20 +30,6 @@ std::vector<int> intList(const json& row, const char* key) {
     for (const json& entry : *it)
         if (entry.is_number_integer()) values.push_back(static_cast<int>(entry.get<std::int64_t>()));
     return values;
-}
-
-// The rows of a list table that are records; the others are logged and left out.
-template <class Record, class Make>
-std::vector<Record> rowsOf(const json& table, const char* file, Make make) {
-    std::vector<Record> rows;
-    if (!table.is_array()) return rows;
-    for (const json& row : table) {
-        if (row.is_object())
-            rows.push_back(make(row));
-        else
-            engine::logError(std::string("table ") + file + ": a row that is not a record is left out");
-    }
-    return rows;
 }
 
 // The value of an amount as a wide number; a negative one gives nothing.

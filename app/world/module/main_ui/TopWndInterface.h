@@ -19,4 +19,19 @@ public:
     virtual void modifyFreeSpin(int count, bool shown) = 0;
     // Stops the bar animation, shows the wheel button by "daily" and counts towards the balance.
     virtual void refresh() = 0;
+
+    // ---- the lobby, the shop and the tournaments ----
+    // Shows or hides the big buy button; with `seconds` the sale countdown goes on from that value.
+    virtual void modifyBuyCoinsVisible(bool visible, std::optional<int> seconds) = 0;
+    // Whether the big buy button shows.
+    virtual bool getBuyCoinsVisible() const = 0;
+    // Shows (turning) or hides the daily wheel button; shown, it may open the wheel once per run.
+    virtual void updateDailyState(bool shown) = 0;
+    // Reads the social name and puts the player's photo on the social frame.
+    virtual void updateFacebookPic() = 0;
+    // Tournament mode on and off: the back button in place of the network icon and the social frame.
+    virtual void enterTournament() = 0;
+    virtual void leaveTournament() = 0;
+    // The shop's close: restarts the sale offer when none runs and presents it.
+    virtual void shopCallback() = 0;
 };

@@ -12,6 +12,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerMachineHandlers(table);
   registerBonusGameHandlers(table);
   registerStoreHandlers(table, store);
+  registerLobbyHandlers(table);
 }
 
 }  // namespace game_server

@@ -26,7 +26,15 @@ void registerMachineHandlers(HandlerTable& table);
 void registerBonusGameHandlers(HandlerTable& table);
 // Store purchase reports at the game endpoint, checked against the store's key and catalogue.
 void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
+// The lobby's bonus readiness (61).
+void registerLobbyHandlers(HandlerTable& table);
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
+
+// The game day (05:00 to 05:00 local time) holding the moment, as one number per day.
+long long gameDayOf(long long unixSeconds);
+// The control commands "role" (lv, exp, vip, vipexp, gold through the ledger, themeids) and "lottery"
+// (collectTime, wheelPlayed) on the archive of `deviceid`, made when the device is new.
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now);
 
 }  // namespace game_server

@@ -151,6 +151,12 @@ class FakeNotify : public NotifyManagerInterface {
 public:
     explicit FakeNotify(SceneCalls& log) : log_(log) {}
     void stop_receiv_notify() override { log_.calls.push_back("notifyMgr:stop_receiv_notify"); }
+    void insert_msg(const nlohmann::json& notice) override {
+        notices.push_back(notice);
+        log_.calls.push_back("notifyMgr:insert_msg");
+    }
+    void start_receiv_notify() override { log_.calls.push_back("notifyMgr:start_receiv_notify"); }
+    std::vector<nlohmann::json> notices;
 
 private:
     SceneCalls& log_;

@@ -107,7 +107,7 @@ TEST_F(GameManagerTest, EnteringOpensOneMachineWindowDrivenByOneFrameJob) {
     installWindows();
     const int jobsBefore = jobCount();
     enterMachine();
-    EXPECT_TRUE(logged(std::string("NO this WND regist ") + std::string(WND_NAME::TOP_WND)));
+    EXPECT_TRUE(popwnd().isRegistered(WND_NAME::TOP_WND)) << "the lobby controller registers the top bar";
     ASSERT_EQ(gameWnds.size(), 1u);
     EXPECT_TRUE(manager->hasGameWnd());
     EXPECT_EQ(manager->machineId(), 1002);

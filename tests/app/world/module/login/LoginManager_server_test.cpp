@@ -33,112 +33,15 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
+#include "app/world/support/server_road_fixture.h"
 #include "support/app_fixture.h"
-#include "app/world/support/server_steps.h"
 
 namespace {
 
-
-class SignInRoadTest : public testing_support::AppTest {
-protected:
-    static void SetUpTestSuite() {
-        game_server::ServerOptions options;
-        options.gamePort = 0;
-        options.authPort = 0;
-        options.certDir = std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / "test-game-server-signin";
-        options.verbose = false;
-        server = std::make_unique<game_server::GameServer>(options);
-        if (!server->start(&startProblem)) server.reset();
-    }
-    static void TearDownTestSuite() { server.reset(); }
-
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(server) << startProblem;
-        server->control({{"command", "clear"}});
-        server->control({{"command", "reset"}});
-        // A device and a social account of its own for each test: the server keeps its players for its run.
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        const std::string name = std::string(test->name()) + "-" + std::to_string(++testsRun);
-        engine::Device::instance().setDeviceId("signin-" + name);
-        socialId = "fb-" + name;
-        socialToken = "token-" + name;
-        server->control({{"command", "identity"}, {"token", socialToken}, {"userid", socialId}});
-        native_env::setLookup([this](const std::string& key) -> std::optional<std::string> {
-            if (key == "FACE") return socialId;
-            if (key == "FACETOKEN") return socialToken;
-            if (key == "FACENAME") return std::string("Road Tester");
-            if (key == "FACEPIC") return std::string();
-            return std::nullopt;
-        });
-        auto& files = engine::FileUtils::instance();
-        files.setDefaultResourceRootPath(LUMATIDE_TEST_ASSET_DIR);
-        files.setSearchPaths({"", LUMATIDE_TEST_GENERATED_ASSET_DIR});
-    }
-    void TearDown() override {
-        Global::endRun();
-        director().reset();
-        native_env::setLookup({});
-        AppTest::TearDown();
-    }
-
-    // Starts the client against the server, with no update check: the entry screen goes on to the
-    // login window at once.
-    void launch() {
-        AppConfig config = testConfig("linux");
-        config.applyOverride("config_common.NEED_UPDATE=false");
-        config.applyOverride("deployment.game_port=" + std::to_string(server->gamePort()));
-        config.applyOverride("deployment.auth_port=" + std::to_string(server->authPort()));
-        config.applyOverride("deployment.bind_port=" + std::to_string(server->bindPort()));
-        config.applyOverride("deployment.game_ca_file=\"" + server->certificates().authority.string() + "\"");
-        GameStart::launch(config);
-        run = global().runNumber();
-    }
-
-    HttpClient* transport() { return testing_support::ServerSteps::transport(); }
-    // One network tick once nothing waits for an answer.
-    void step() {
-        if (!steps.step()) ADD_FAILURE() << "the server did not answer within ten seconds";
-        if (Global::hasCurrent()) run = global().runNumber();
-    }
-    // Steps until `done` holds; false after `limit` steps.
-    bool stepUntil(const std::function<bool()>& done, int limit = 12) {
-        for (int i = 0; i < limit && !HasFatalFailure(); ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
-    }
-    void tapOn(const engine::NodePtr& node) {
-        const engine::Rect box = node->getWorldBoundingBox();
-        director().eventDispatcher().tap({box.midX(), box.midY()});
-    }
-    std::shared_ptr<LoginManager> login() {
-        return Global::hasCurrent() ? std::dynamic_pointer_cast<LoginManager>(global().loginMgr) : nullptr;
-    }
-    bool inLobby() { return std::dynamic_pointer_cast<MainScene>(global().sceneMgr->curScene()) != nullptr; }
-    bool choiceOffered() {
-        auto wnd = login() ? login()->loginWnd() : nullptr;
-        return wnd && wnd->csb && wnd->csb->isVisible() && wnd->facebookBtn->isVisible();
-    }
-    std::vector<std::string> requestNames() {
-        std::vector<std::string> names;
-        const nlohmann::json records = server->control({{"command", "records"}});
-        for (const auto& r : records["requests"]) names.push_back(r.value("msgname", ""));
-        return names;
-    }
-    void misbehave(nlohmann::json rule) {
-        rule["command"] = "misbehave";
-        ASSERT_TRUE(server->control(rule).value("ok", false)) << rule.dump();
-    }
-
-    static inline std::unique_ptr<game_server::GameServer> server;
-    static inline std::string startProblem;
-    static inline int testsRun = 0;
-    testing_support::ServerSteps steps{clock};
-    std::uint64_t run = 0;
-    std::string socialId, socialToken;
+struct SignInSuite {
+    static constexpr const char* kName = "signin";
 };
+using SignInRoadTest = testing_support::ServerRoadTest<SignInSuite>;
 
 TEST_F(SignInRoadTest, AGuestSignsInAtTheAuthEndpointAndEntersTheLobbyWithTheServersRecord) {
     launch();

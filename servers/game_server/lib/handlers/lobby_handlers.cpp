@@ -1,0 +1,109 @@
+// The lobby's requests at the game endpoint: the bonus readiness (61), and the control commands that
+// set a device's archive (the player record, the next chest time and the wheel's play of the day).
+#include <ctime>
+
+#include "game_server/lib/handlers/handlers.h"
+#include "game_server/lib/message_catalogue.h"
+
+namespace game_server {
+namespace {
+
+// The game day begins at 05:00 local time.
+constexpr long long kDayStartSeconds = 5 * 3600;
+
+std::vector<nlohmann::json> queryLotteryInfo(HandlerContext& context) {
+  const Archive* archive = context.sessionArchive();
+  if (!archive) {
+    return {failedReply("query_lottery_info_failed_s2c", kReasonNoArchive)};
+  }
+  const Role& role = archive->role;
+  const bool chestReady = role.collectTime <= context.now;
+  nlohmann::json chest = {{"trea_clt", chestReady ? 1 : 0}, {"secs", chestReady ? 0 : role.collectTime - context.now}};
+  nlohmann::json wheel = {{"daily_clt", role.wheelPlayDay == gameDayOf(context.now) ? 0 : 1}};
+  const nlohmann::json info = nlohmann::json::array({nlohmann::json::object(), chest, wheel});
+  return {makeMessage("query_lottery_info_success_s2c", {{"lottery_info", info.dump()}})};
+}
+
+nlohmann::json failure(const std::string& why) { return {{"ok", false}, {"error", why}}; }
+
+// Sets `target` from the command's member `key` when it is a whole number.
+template <class T>
+bool takeWhole(const nlohmann::json& command, const char* key, T& target, std::string* problem) {
+  auto it = command.find(key);
+  if (it == command.end()) return true;
+  if (!it->is_number_integer()) {
+    *problem = std::string(key) + " must be a whole number";
+    return false;
+  }
+  target = it->get<T>();
+  return true;
+}
+
+}  // namespace
+
+long long gameDayOf(long long unixSeconds) {
+  const std::time_t shifted = static_cast<std::time_t>(unixSeconds - kDayStartSeconds);
+  std::tm local{};
+  localtime_r(&shifted, &local);
+  return (local.tm_year + 1900LL) * 1000 + local.tm_yday;
+}
+
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now) {
+  const std::string name = command.value("command", std::string());
+  const auto device = command.value("deviceid", nlohmann::json());
+  if (!device.is_string()) return failure(name + " needs \"deviceid\", a text");
+  Archive& archive = accounts.archiveForDevice(device.get<std::string>());
+  Role role = archive.role;
+  std::string problem;
+  if (name == "lottery") {
+    if (!takeWhole(command, "collectTime", role.collectTime, &problem)) return failure(problem);
+    if (auto played = command.find("wheelPlayed"); played != command.end()) {
+      if (!played->is_boolean()) return failure("wheelPlayed must be true or false");
+      role.wheelPlayDay = played->get<bool>() ? gameDayOf(now) : -1;
+    }
+    archive.role = role;
+    return {{"ok", true}, {"collectTime", role.collectTime}, {"wheelPlayDay", role.wheelPlayDay}};
+  }
+  // "role": the player record's fields; the gold moves through the ledger.
+  std::optional<std::uint64_t> gold;
+  if (!takeWhole(command, "lv", role.lv, &problem) || !takeWhole(command, "vip", role.vip, &problem) ||
+      !takeWhole(command, "vipexp", role.vipexp, &problem) || !takeWhole(command, "exp", role.exp, &problem)) {
+    return failure(problem);
+  }
+  if (auto g = command.find("gold"); g != command.end()) {
+    if (!g->is_number_unsigned() && !(g->is_number_integer() && g->get<long long>() >= 0)) {
+      return failure("gold must be a whole number of 0 or more");
+    }
+    gold = g->get<std::uint64_t>();
+  }
+  if (auto ids = command.find("themeids"); ids != command.end()) {
+    if (!ids->is_array()) return failure("themeids must be a list of machine ids");
+    role.themeids.clear();
+    for (const auto& id : *ids) {
+      if (!id.is_number_integer()) return failure("themeids must be a list of machine ids");
+      role.themeids.push_back(id.get<int>());
+    }
+  }
+  const std::uint64_t before = archive.role.gold();
+  archive.role.lv = role.lv;
+  archive.role.vip = role.vip;
+  archive.role.vipexp = role.vipexp;
+  archive.role.exp = role.exp;
+  archive.role.themeids = role.themeids;
+  if (gold && *gold != before) {
+    const bool up = *gold > before;
+    const std::uint64_t delta = up ? *gold - before : before - *gold;
+    if (delta > static_cast<std::uint64_t>(INT64_MAX) ||
+        !accounts.changeGold(archive, up ? static_cast<std::int64_t>(delta) : -static_cast<std::int64_t>(delta),
+                             GoldCause{"control", std::nullopt, std::nullopt})) {
+      return failure("the gold change is refused");
+    }
+  }
+  return {{"ok", true}, {"roleinfo", roleInfoJson(archive.role)}};
+}
+
+void registerLobbyHandlers(HandlerTable& table) {
+  table.add("query_lottery_info_c2s", Endpoint::Game, queryLotteryInfo);
+}
+
+}  // namespace game_server
