@@ -6,6 +6,8 @@
 #include <openssl/rsa.h>
 #include <openssl/x509.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -26,7 +28,9 @@ inline const StoreKeys& storeTestKeys() {
         const std::filesystem::path file = std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / "test-store-key.pem";
         if (!std::filesystem::exists(file)) {
             EVP_PKEY* key = EVP_RSA_gen(2048);
-            const std::string temporary = file.string() + ".tmp";
+            // Test programs run side by side: each writes its own temporary file, and the rename is
+            // atomic, so a reader sees one whole key or none.
+            const std::string temporary = file.string() + "." + std::to_string(::getpid()) + ".tmp";
             if (FILE* out = std::fopen(temporary.c_str(), "w")) {
                 PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
                 std::fclose(out);
