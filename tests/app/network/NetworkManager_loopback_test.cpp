@@ -413,7 +413,7 @@ TEST_F(TransportLoopbackTest, MachineRepliesReachTheClientWholeInJsonAndInTheSch
         const std::size_t first = server->requests().size();
         received.clear();
         auto send = [&](int id, const std::string& name, nlohmann::json fields) {
-            manager->SendMsg(message(id, name, std::move(fields)), true, NetworkDefine.PATH_GAME);
+            manager->SendMsg(message(id, name, std::move(fields)), true, global().NetworkDefine.PATH_GAME);
             step();
         };
         send(31, "user_enter_theme_c2s", {{"themeid", 1001}});
