@@ -1,0 +1,310 @@
+// A machine played end to end: the running client signs in to the stand-in game server (its own
+// program), the loading screen fetches machine 1002's placeholder package from the stand-in download
+// server (packed by the packing tool as tools/run.sh packs it), and the machine manager sends the spins
+// of a test machine window. After every answer the client's balance is the server's ledger balance.
+//
+// The client runs on the test clock: a step waits until no request is on the wire, then lets a
+// quarter of a second pass and runs one frame.
+#if defined(LUMATIDE_GAME_SERVER_PROGRAM) && defined(LUMATIDE_DOWNLOAD_PACK_PROGRAM)
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/GameStart.h"
+#include "app/define/game_define.h"
+#include "app/define/layer_define.h"
+#include "app/define/userdata_define.h"
+#include "app/define/wnd_define.h"
+#include "app/network/support/download_fixture.h"
+#include "app/network/support/game_server_process.h"
+#include "app/scenes/MainScene.h"
+#include "app/utils/int64.h"
+#include "app/utils/userdata_util.h"
+#include "app/world/manager/SceneManager.h"
+#include "app/world/manager/UIManager.h"
+#include "app/world/module/game/GameManager.h"
+#include "app/world/module/login/LoginManager.h"
+#include "app/world/module/login/LoginWnd.h"
+#include "app/world/support/server_steps.h"
+#include "engine/platform/device.h"
+#include "engine/render/sprite_frame.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+GameManager& gameManager() { return dynamic_cast<GameManager&>(*global().gameMgr); }
+
+// A machine window that treats the coins as the machine window does: a paid spin takes its total bet
+// off the balance before it is sent, a result adds its experience and win and then each level reached
+// with its reward, a won free-spin run is played before paid spins again, and a refused spin leaves
+// the machine for the lobby through the loading screen.
+class PlayingGameWnd : public GameWndBase {
+public:
+    void updateFrame(std::int64_t) override { ++frames; }
+    void onSuccess(const json& msg) override {
+        results.push_back(msg);
+        const json reward = msg.value("rewardinfo", json::object());
+        Role& role = global().role;
+        role.exp = int64::i64_add(role.exp, amount(reward, "exp"));
+        role.gold = int64::i64_add(role.gold, amount(reward, "gold"));
+        while (gameManager().m_data().getRoleExp(role.lv) <= static_cast<std::uint64_t>(int64::i64_toInt(role.exp))) {
+            ++role.lv;
+            role.gold = int64::i64_add(role.gold, int64::i64((role.lv - 1) * 100));
+        }
+        freeSpins += reward.value("spin", 0);
+    }
+    void onFail(const json& msg) override {
+        refusals.push_back(msg);
+        gameManager()._closeWnd();
+        SceneParams toLobby;
+        toLobby.wnd_name = std::string(WND_NAME::GAME_WND);
+        global().sceneMgr->enterLoadingScene(toLobby);
+    }
+    void eventCallback(std::optional<std::string_view>, const std::any&) override {}
+    void hideSpinAutoBtn() override {}
+
+    // Sends a spin of `bet` coins on each of `lines` lines; free while a won run lasts.
+    void spin(std::int64_t bet, int lines) {
+        const bool free = freeSpins > 0;
+        const int64::Int64 total = int64::i64_ax(0, static_cast<std::uint32_t>(bet * lines));
+        if (free) {
+            --freeSpins;
+        } else {
+            global().role.gold = int64::i64_sub(global().role.gold, total);
+            ++paidSpins;
+        }
+        gameManager().send_user_theme_spin_c2s({{"themeid", 1002},
+                                                {"gold", int64::i64_toString(total)},
+                                                {"lines", lines},
+                                                {"bet", bet},
+                                                {"isfree", free ? FREE_SPIN : FREE_SPIN_NOT}});
+    }
+    std::size_t answers() const { return results.size() + refusals.size(); }
+
+    int frames = 0;
+    int freeSpins = 0;
+    int paidSpins = 0;  // sent, refused ones included
+    std::vector<json> results, refusals;
+
+private:
+    static int64::Int64 amount(const json& record, const char* key) {
+        const json text = record.value(key, json());
+        auto value = text.is_string() ? int64::i64_hexStringToi64(text.get<std::string>()) : std::nullopt;
+        return value ? *value : int64::i64(0);
+    }
+};
+
+class MachineRoadTest : public testing_support::DownloadsTest {
+protected:
+    static void SetUpTestSuite() {
+        gameServer =
+            std::make_unique<network_test::GameServerProcess>(LUMATIDE_GAME_SERVER_PROGRAM, serverFolder(), 19);
+    }
+    static void TearDownTestSuite() {
+        gameServer.reset();
+        fs::remove_all(serverFolder());
+    }
+    // One folder per test process: test runners start processes side by side.
+    static fs::path serverFolder() {
+        return fs::path(LUMATIDE_TEST_BINARY_DIR) / "test-game-server-machine" / std::to_string(::getpid());
+    }
+
+    void SetUp() override {
+        DownloadsTest::SetUp();
+        ASSERT_TRUE(gameServer->started()) << gameServer->problem();
+        gameServer->control({{"command", "clear"}});
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        device = "machine-" + std::string(test->name());
+        engine::Device::instance().setDeviceId(device);
+        auto& files = engine::FileUtils::instance();
+        files.setDefaultResourceRootPath(LUMATIDE_TEST_ASSET_DIR);
+        files.setSearchPaths({"", LUMATIDE_TEST_GENERATED_ASSET_DIR});
+        // The download server's folder as tools/run.sh makes it: versions agreeing with the client's
+        // own package, and 1002's generated placeholder package announced in the theme list.
+        pack("sample --root '" + serverRoot.string() + "'");
+        pack("theme --root '" + serverRoot.string() + "' --id 1002 --version 1.0.0 --from '" +
+             (fs::path(LUMATIDE_TEST_GENERATED_ASSET_DIR) / "themes/1002").string() + "/' --list 1");
+        auto& factories = gameWindowFactories();
+        factories.gameWnd = [this] {
+            machines.push_back(engine::Node::create<PlayingGameWnd>());
+            return machines.back();
+        };
+    }
+    void TearDown() override {
+        gameWindowFactories() = {};
+        machines.clear();
+        DownloadsTest::TearDown();
+        director().reset();
+        GameStart::resetForTest();
+    }
+
+    static void pack(const std::string& arguments) {
+        const std::string command =
+            std::string("'") + LUMATIDE_DOWNLOAD_PACK_PROGRAM + "' " + arguments + " >/dev/null";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    }
+
+    // Starts the client against both servers, with the update check, and enters the lobby as a guest.
+    void signIn() {
+        AppConfig config = testConfig("linux");
+        const std::string base = server->baseUrl() + "/slots/";
+        config.applyOverride("config_common.CONFIG_VERSION_URL=" + base + "versions/");
+        config.applyOverride("config_common.CONFIG_PATCHES_URL=" + base + "patches/");
+        config.applyOverride("config_common.CONFIG_THEME_VERSION_URL=" + base + "themes/");
+        config.applyOverride("deployment.game_port=" + std::to_string(gameServer->gamePort()));
+        config.applyOverride("deployment.auth_port=" + std::to_string(gameServer->authPort()));
+        config.applyOverride("deployment.bind_port=" + std::to_string(gameServer->bindPort()));
+        config.applyOverride("deployment.game_ca_file=\"" + gameServer->authority() + "\"");
+        GameStart::launch(config);
+        std::shared_ptr<LoginWnd> login;
+        ASSERT_TRUE(roadUntil([&] {
+            auto manager = std::dynamic_pointer_cast<LoginManager>(global().loginMgr);
+            login = manager ? manager->loginWnd() : nullptr;
+            return login && login->csb && login->csb->isVisible() && login->laterBtn->isVisible();
+        }));
+        const engine::Rect box = login->laterBtn->getWorldBoundingBox();
+        director().eventDispatcher().tap({box.midX(), box.midY()});
+        ASSERT_TRUE(roadUntil([&] { return inScene("MainScene"); }));
+    }
+
+    // Steps until `done` holds; false after twenty seconds of real time.
+    bool roadUntil(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > until || HasFatalFailure()) return false;
+            if (!steps.awaitAnswer()) ADD_FAILURE() << "the game server did not answer within ten seconds";
+            clock.advanceMillis(250);
+            director().mainLoop(0.25f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
+    bool inScene(const char* name) {
+        auto scene = director().getRunningScene();
+        return scene && scene->getName() == name;
+    }
+    void enterMachine() {
+        SceneParams params;
+        params.wnd_name = std::string(WND_NAME::MAINUI_WND);
+        params.tag = 1002;
+        global().sceneMgr->enterLoadingScene(params);
+    }
+    PlayingGameWnd& machine() { return *machines.back(); }
+    // One spin of the machine window, stepped until its answer has come.
+    void spin(std::int64_t bet, int lines = 25) {
+        const std::size_t before = machine().answers();
+        machine().spin(bet, lines);
+        ASSERT_TRUE(roadUntil([&] { return machine().answers() > before; }));
+    }
+
+    json ledger() { return gameServer->control({{"command", "ledger"}, {"deviceid", device}}); }
+    std::uint64_t ledgerBalance() { return ledger().value("balance", std::uint64_t{0}); }
+    std::uint64_t clientGold() { return static_cast<std::uint64_t>(int64::i64_toInt(global().role.gold)); }
+    int ledgerEntries(const std::string& cause) {
+        const json book = ledger();
+        int n = 0;
+        for (const auto& e : book["entries"]) n += e.value("cause", "") == cause;
+        return n;
+    }
+    int spinsOnServer() {
+        int n = 0;
+        for (const auto& r : gameServer->requests()) n += r.value("msgname", "") == "user_theme_spin_c2s";
+        return n;
+    }
+
+    static inline std::unique_ptr<network_test::GameServerProcess> gameServer;
+    testing_support::ServerSteps steps{clock};
+    std::string device;
+    std::vector<std::shared_ptr<PlayingGameWnd>> machines;
+};
+
+TEST_F(MachineRoadTest, TheDownloadedMachineSpinsOnTheServerAndTheBalanceStaysTheLedgers) {
+    signIn();
+    EXPECT_EQ(userdata_util::get_str(setting_key::themeVersionNew(1002)), "1.0.0");
+    EXPECT_EQ(clientGold(), ledgerBalance());
+
+    // The loading screen fetches the package, then the game scene opens the top bar (not in this
+    // client yet) and the machine window, driven by the frame job.
+    enterMachine();
+    ASSERT_TRUE(roadUntil([&] { return inScene("GameScene") && !machines.empty(); }));
+    EXPECT_EQ(server->countOf("/slots/themes/1002-1.0.0.thm"), 1);
+    EXPECT_TRUE(fs::exists(writable / "deploy/themes/1002/res/data/game_theme_line.json"));
+    EXPECT_EQ(engine::FileUtils::instance().getSearchPaths().front(), (writable / "deploy/themes/1002/res/").string());
+    EXPECT_TRUE(engine::SpriteFrameCache::instance().findSpriteFrame("theme_sprite12.png"));
+    EXPECT_TRUE(logged(std::string("NO this WND regist ") + std::string(WND_NAME::TOP_WND)));
+    EXPECT_EQ(gameManager().machineId(), 1002);
+    EXPECT_EQ(machine().getParent(), UIManager::getCurSceneLayer(WND_LAYER).get());
+    ASSERT_TRUE(roadUntil([&] { return machine().frames > 0; }));
+
+    const std::vector<BetRecord>& ladder = gameManager().m_data().getConfigBet();
+    ASSERT_GE(ladder.size(), 2u);
+    const std::int64_t lowest = ladder.front().bet;
+
+    // A canned spin: five of the first symbol on the middle row.
+    ASSERT_TRUE(
+        gameServer
+            ->control(
+                {{"command", "machine"},
+                 {"themeid", 1002},
+                 {"results",
+                  {{{"symbols",
+                     {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009, 2002, 2003}}}}}})
+            .value("ok", false));
+    spin(lowest);
+    ASSERT_EQ(machine().results.size(), 1u);
+    EXPECT_EQ(spinsOnServer(), 1);
+    const json& first = machine().results[0];
+    EXPECT_EQ(first.value("msgname", ""), "user_theme_spin_success_s2c");
+    EXPECT_EQ(first["symbols"].size(), 15u);
+    EXPECT_NE(first["rewardinfo"].value("gold", ""), "0x0000000000000000") << first.dump();
+    EXPECT_FALSE(gameManager().pendingDebit());
+    EXPECT_EQ(clientGold(), ledgerBalance());
+
+    // Seeded random spins at the lowest bet, with any free spins they win.
+    for (int i = 0; i < 8; ++i) {
+        spin(lowest);
+        EXPECT_EQ(clientGold(), ledgerBalance()) << "spin " << i + 2;
+    }
+    EXPECT_EQ(machine().results.size(), 9u);
+    EXPECT_GT(global().role.lv, 1) << "level 1 ends after a few lowest-bet spins";
+    EXPECT_EQ(ledgerEntries("level-up"), global().role.lv - 1);
+
+    // A bet above the player's level is refused: the bet taken off comes back and the machine is left.
+    ASSERT_LT(gameManager().m_data().getMaxBet(), ladder.back().betpos);
+    machine().freeSpins = 0;  // a paid spin, even with free spins left
+    const std::uint64_t before = clientGold();
+    spin(ladder.back().bet, 1);
+    ASSERT_EQ(machine().refusals.size(), 1u);
+    EXPECT_EQ(machine().refusals[0].value("reasonid", 0), 314) << "the bet above the level";
+    EXPECT_EQ(clientGold(), before);
+    EXPECT_EQ(clientGold(), ledgerBalance());
+    EXPECT_FALSE(gameManager().hasGameWnd());
+    ASSERT_TRUE(roadUntil([&] { return inScene("MainScene"); }));
+
+    // Back in: the package is installed, so nothing is downloaded, and the spins go on.
+    enterMachine();
+    ASSERT_TRUE(roadUntil([&] { return inScene("GameScene") && machines.size() == 2; }));
+    EXPECT_EQ(server->countOf("/slots/themes/1002-1.0.0.thm"), 1);
+    for (int i = 0; i < 3; ++i) {
+        spin(lowest);
+        EXPECT_EQ(clientGold(), ledgerBalance()) << "spin " << i + 1 << " after coming back";
+    }
+    EXPECT_EQ(spinsOnServer(), 13);
+    // One debit for each paid spin the server took, none for the free ones or the refused one.
+    EXPECT_EQ(ledgerEntries("spin-bet"), machines[0]->paidSpins - 1 + machine().paidSpins);
+}
+
+}  // namespace
+
+#endif
