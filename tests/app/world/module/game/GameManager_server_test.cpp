@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/GameStart.h"
+#include "app/Global.h"
 #include "app/define/game_define.h"
 #include "app/define/layer_define.h"
 #include "app/define/userdata_define.h"
@@ -28,6 +29,7 @@
 #include "app/scenes/MainScene.h"
 #include "app/utils/int64.h"
 #include "app/utils/userdata_util.h"
+#include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/game/GameManager.h"
@@ -234,15 +236,16 @@ TEST_F(MachineRoadTest, TheDownloadedMachineSpinsOnTheServerAndTheBalanceStaysTh
     EXPECT_EQ(userdata_util::get_str(setting_key::themeVersionNew(1002)), "1.0.0");
     EXPECT_EQ(clientGold(), ledgerBalance());
 
-    // The loading screen fetches the package, then the game scene opens the top bar (not in this
-    // client yet) and the machine window, driven by the frame job.
+    // The loading screen fetches the package, then the game scene opens the top bar in machine mode
+    // and the machine window, driven by the frame job.
     enterMachine();
     ASSERT_TRUE(roadUntil([&] { return inScene("GameScene") && !machines.empty(); }));
     EXPECT_EQ(server->countOf("/slots/themes/1002-1.0.0.thm"), 1);
     EXPECT_TRUE(fs::exists(writable / "deploy/themes/1002/res/data/game_theme_line.json"));
     EXPECT_EQ(engine::FileUtils::instance().getSearchPaths().front(), (writable / "deploy/themes/1002/res/").string());
     EXPECT_TRUE(engine::SpriteFrameCache::instance().findSpriteFrame("theme_sprite12.png"));
-    EXPECT_TRUE(logged(std::string("NO this WND regist ") + std::string(WND_NAME::TOP_WND)));
+    EXPECT_FALSE(logged(std::string("NO this WND regist ") + std::string(WND_NAME::TOP_WND)));
+    EXPECT_TRUE(global().popwndMgr->isOpen(WND_NAME::TOP_WND));
     EXPECT_EQ(gameManager().machineId(), 1002);
     EXPECT_EQ(machine().getParent(), UIManager::getCurSceneLayer(WND_LAYER).get());
     ASSERT_TRUE(roadUntil([&] { return machine().frames > 0; }));
