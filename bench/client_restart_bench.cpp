@@ -15,6 +15,7 @@
 #include "app/AppConfig.h"
 #include "app/GameStart.h"
 #include "app/Global.h"
+#include "bench/lobby_pieces.h"
 #include "engine/actions/action.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -24,36 +25,15 @@
 #include "engine/render/sdl_renderer.h"
 
 using namespace engine;
+using bench::NullRenderer;
+using bench::Sway;
 
 namespace {
 
 constexpr int kPanels = 40;
 constexpr int kChildrenPerPanel = 49;
 
-// A minimal endless interval action, so the frame measures the manager, not a curve.
-class Sway final : public ActionInterval {
-public:
-    Sway() : ActionInterval(1.0f) {}
-    void update(float t) override { getTarget()->setPositionX(t * 10.0f); }
-    bool isDone() const override { return false; }
-    void step(float dt) override {
-        ActionInterval::step(dt);
-        if (elapsed_ >= duration_) elapsed_ = 0;
-    }
-    std::shared_ptr<Action> clone() const override { return std::make_shared<Sway>(); }
-};
 
-// Draws nothing, so the frame measures the tree walk alone.
-class NullRenderer final : public Renderer {
-public:
-    void beginFrame() override {}
-    void endFrame() override {}
-    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
-    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
-    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
-    void pushClip(const Rect&, const AffineTransform&, bool) override {}
-    void popClip() override {}
-};
 
 // Adds panels of children to `scene`, an action on every fourth node and a listener on each panel.
 void buildLobbyTree(Node& scene) {

@@ -15,11 +15,14 @@
 
 #include "bench/flat_transform.h"
 #include "bench/thread_cpu_clock.h"
+#include "bench/lobby_pieces.h"
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
+using bench::NullRenderer;
+using bench::Sway;
 
 namespace {
 
@@ -29,30 +32,7 @@ constexpr int kListeners = 40;
 constexpr float kFrame = 1.0f / 60;
 constexpr Vec2 kTapPoint{1000, 150};
 
-// A minimal endless interval action, so the benchmark measures the manager, not a curve.
-class Sway final : public ActionInterval {
-public:
-    Sway() : ActionInterval(1.0f) {}
-    void update(float t) override { getTarget()->setPositionX(t * 10.0f); }
-    bool isDone() const override { return false; }
-    void step(float dt) override {
-        ActionInterval::step(dt);
-        if (elapsed_ >= duration_) elapsed_ = 0;
-    }
-    std::shared_ptr<Action> clone() const override { return std::make_shared<Sway>(); }
-};
 
-// Draws nothing, so the benchmark measures the tree walk alone.
-class NullRenderer final : public Renderer {
-public:
-    void beginFrame() override {}
-    void endFrame() override {}
-    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
-    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
-    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
-    void pushClip(const Rect&, const AffineTransform&, bool) override {}
-    void popClip() override {}
-};
 
 Vec2 panelPosition(int p) { return {static_cast<float>((p % 40) * 50), static_cast<float>(100 + (p / 40) * 3)}; }
 Vec2 childPosition(int c) { return {static_cast<float>(c * 4), static_cast<float>(c * 3)}; }
