@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "app/Global.h"
+#include "app/data/json_table.h"
 #include "app/define/userdata_define.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/module/shop/shop_define.h"
@@ -11,6 +12,8 @@
 #include "engine/platform/file_utils.h"
 
 namespace {
+
+using json_table::textField;
 
 nlohmann::json readList(const char* file) {
     const std::string text = engine::FileUtils::instance().getStringFromFile(file);
@@ -25,11 +28,6 @@ nlohmann::json readList(const char* file) {
 double number(const nlohmann::json& row, const char* key, double fallback = 0) {
     auto it = row.find(key);
     return it != row.end() && it->is_number() ? it->get<double>() : fallback;
-}
-
-std::string text(const nlohmann::json& row, const char* key) {
-    auto it = row.find(key);
-    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
 std::optional<int> integer(const nlohmann::json& row, const char* key) {
@@ -62,9 +60,9 @@ std::optional<ShopItem> decodeItem(const nlohmann::json& row) {
     item.type = integer(row, "type").value_or(0);
     item.cent = integer(row, "cent").value_or(0);
     item.gold = number(row, "gold");
-    item.play_id = text(row, "play_id");
-    item.iap_id = text(row, "iap_id");
-    item.special_illustration = text(row, "special_illustration");
+    item.play_id = textField(row, "play_id");
+    item.iap_id = textField(row, "iap_id");
+    item.special_illustration = textField(row, "special_illustration");
     item.time = number(row, "time");
     return item;
 }
