@@ -89,8 +89,7 @@ bool sameKind(const json& current, const json& value) {
 
 // Why a user file or command-line value may not replace the installed one; empty when it may.
 // A layer changes only what the installed file has, keeping its kind of value.
-std::string whyRejected(const json& installed, const std::string& section, const std::string& key,
-                        const json& value) {
+std::string whyRejected(const json& installed, const std::string& section, const std::string& key, const json& value) {
     const json* current = installedValue(installed, section, key);
     if (!current) return "the installed file has no such key";
     if (!sameKind(*current, value)) return "expected " + expectedKind(*current) + ", got " + value.dump();
@@ -141,8 +140,10 @@ std::optional<Assignment> parseAssignment(std::string_view assignment) {
         engine::logError("configuration value ignored, not section.KEY=value: " + std::string(assignment));
         return std::nullopt;
     }
-    Assignment a{std::string(assignment.substr(0, dot)), std::string(assignment.substr(dot + 1, eq - dot - 1)),
-                 std::string(assignment.substr(eq + 1)), {}};
+    Assignment a{std::string(assignment.substr(0, dot)),
+                 std::string(assignment.substr(dot + 1, eq - dot - 1)),
+                 std::string(assignment.substr(eq + 1)),
+                 {}};
     a.value = json::parse(a.text, nullptr, false);
     if (a.value.is_discarded()) a.value = a.text;
     return a;

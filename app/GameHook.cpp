@@ -21,11 +21,11 @@
 #include "app/world/module/game/GameManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
+#include "app/world/module/login/LoginManager.h"
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
 #include "app/world/module/shop/ShopManager.h"
-#include "app/world/module/login/LoginManager.h"
 #include "engine/base/log.h"
 
 namespace GameHook {
@@ -55,14 +55,14 @@ constexpr Slot kCreationOrder[] = {
     {"pathMgr", [](Global& g) { g.pathMgr = std::make_shared<PathManager>(); }},
     {"sceneMgr", [](Global& g) { g.sceneMgr = std::make_shared<SceneManager>(); }},
     {"lanMgr", [](Global& g) { g.lanMgr = std::make_shared<LanguageManager>(); }},
-    {"lan_tool", [](Global& g) {
+    {"lan_tool",
+     [](Global& g) {
          g.lan_tool = std::make_shared<LanTool>();
          time_util::setTextLookup(keyedText);
      }},
     {"timeUtil", [](Global&) {}},  // a stateless function module: nothing to build
-    {"networkMgr", [](Global& g) {
-         g.networkMgr = std::make_shared<NetworkManager>(std::make_shared<GlobalNetworkServices>());
-     }},
+    {"networkMgr",
+     [](Global& g) { g.networkMgr = std::make_shared<NetworkManager>(std::make_shared<GlobalNetworkServices>()); }},
     {"schedulerMgr", [](Global& g) { g.schedulerMgr = std::make_shared<SchedulerManager>(); }},
     {"popwndMgr", [](Global& g) { g.popwndMgr = std::make_shared<PopWindowManager>(); }},
     {"effectMgr", [](Global& g) { g.effectMgr = std::make_shared<EffectManager>(); }},

@@ -78,9 +78,7 @@ void finishRestart() {
     // Listeners bound to the old scene's nodes go with it; those with a fixed priority belong to
     // no node.
     director.eventDispatcher().removeFixedPriorityListeners();
-    {
-        std::unique_ptr<Global> oldRun = Global::endRun();
-    }
+    { std::unique_ptr<Global> oldRun = Global::endRun(); }
     // The old scene's exit hooks belong to the old run: skipped when the new run's scene replaces it.
     if (director.getRunningScene()) director.skipExitOfReplacedScene();
     process().restartPending = false;

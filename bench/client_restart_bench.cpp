@@ -33,8 +33,6 @@ namespace {
 constexpr int kPanels = 40;
 constexpr int kChildrenPerPanel = 49;
 
-
-
 // Adds panels of children to `scene`, an action on every fourth node and a listener on each panel.
 void buildLobbyTree(Node& scene) {
     std::vector<NodePtr> nodes;
@@ -154,4 +152,3 @@ void BM_ResidentMemoryOverRestarts(benchmark::State& state) {
 BENCHMARK(BM_ResidentMemoryOverRestarts)->Arg(4)->Arg(15)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "bench/flat_transform.h"
-#include "bench/thread_cpu_clock.h"
 #include "bench/lobby_pieces.h"
+#include "bench/thread_cpu_clock.h"
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
@@ -31,8 +31,6 @@ constexpr int kChildrenPerPanel = 49;
 constexpr int kListeners = 40;
 constexpr float kFrame = 1.0f / 60;
 constexpr Vec2 kTapPoint{1000, 150};
-
-
 
 Vec2 panelPosition(int p) { return {static_cast<float>((p % 40) * 50), static_cast<float>(100 + (p / 40) * 3)}; }
 Vec2 childPosition(int c) { return {static_cast<float>(c * 4), static_cast<float>(c * 3)}; }
@@ -113,8 +111,7 @@ struct FlatScene {
             if (s.elapsed >= s.duration) s.elapsed = 0;
             items[static_cast<size_t>(s.item)].x = std::clamp(s.elapsed / s.duration, 0.0f, 1.0f) * 10.0f;
         }
-        for (auto& n : items)
-            n.world = n.parent < 0 ? local(n) : items[static_cast<size_t>(n.parent)].world * local(n);
+        for (auto& n : items) n.world = n.parent < 0 ? local(n) : items[static_cast<size_t>(n.parent)].world * local(n);
         const Item& target = items[1];
         Vec2 p = target.world.inverse().apply(kTapPoint);
         return p.x >= 0 && p.y >= 0 && p.x <= target.width && p.y <= target.height;

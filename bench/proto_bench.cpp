@@ -18,7 +18,8 @@ using nlohmann::json;
 // Five reels of three rows, the winning lines with their cells and wins, free-spin and card state.
 json spinReply() {
     json reels = json::array();
-    for (int reel = 0; reel < 5; ++reel) reels.push_back({(reel * 7 + 1) % 12, (reel * 5 + 3) % 12, (reel * 3 + 8) % 12});
+    for (int reel = 0; reel < 5; ++reel)
+        reels.push_back({(reel * 7 + 1) % 12, (reel * 5 + 3) % 12, (reel * 3 + 8) % 12});
     json lines = json::array();
     for (int line = 1; line <= 20; ++line)
         lines.push_back({{"lineid", line},

@@ -50,7 +50,8 @@ std::shared_ptr<Scene> makeLobby() {
     auto& frames = SpriteFrameCache::instance();
     for (int i = 0; i < kFramesInSheet; ++i) {
         Rect r{float(i % 4 * 128), float(i / 4 * 128), kCell, kCell};
-        frames.addSpriteFrame(SpriteFrame::create(sheet, r, false, {}, {kCell, kCell}), "disc" + std::to_string(i) + ".png");
+        frames.addSpriteFrame(SpriteFrame::create(sheet, r, false, {}, {kCell, kCell}),
+                              "disc" + std::to_string(i) + ".png");
     }
     auto scene = Node::create<Scene>();
     Size visible = Director::instance().getVisibleSize();
@@ -221,9 +222,23 @@ struct FlatDraw {
 
     void add(Node& node, int parent) {
         auto& item = items.emplace_back();
-        item = {parent, node.getPositionX(), node.getPositionY(), node.getScaleX(), node.getScaleY(),
-                node.getRotation(), node.getAnchorPoint().x, node.getAnchorPoint().y, node.getContentSize().width,
-                node.getContentSize().height, node.getOpacity() / 255.0f, Command::Copy, false, nullptr, {}, {}, {}};
+        item = {parent,
+                node.getPositionX(),
+                node.getPositionY(),
+                node.getScaleX(),
+                node.getScaleY(),
+                node.getRotation(),
+                node.getAnchorPoint().x,
+                node.getAnchorPoint().y,
+                node.getContentSize().width,
+                node.getContentSize().height,
+                node.getOpacity() / 255.0f,
+                Command::Copy,
+                false,
+                nullptr,
+                {},
+                {},
+                {}};
         int self = static_cast<int>(items.size()) - 1;
         if (auto* sprite = dynamic_cast<Sprite*>(&node); sprite && sprite->getSpriteFrame()) {
             const auto& frame = *sprite->getSpriteFrame();

@@ -12,8 +12,8 @@
 #include <new>
 #include <vector>
 
-#include "bench/thread_cpu_clock.h"
 #include "app/world/manager/SchedulerManager.h"
+#include "bench/thread_cpu_clock.h"
 #include "engine/base/clock.h"
 
 namespace {
@@ -33,8 +33,8 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 constexpr int kJobs = 200;
-constexpr int kDueEvery = 10;           // every tenth job is due: 20 of 200
-constexpr double kNeverDue = 1e12;      // milliseconds
+constexpr int kDueEvery = 10;       // every tenth job is due: 20 of 200
+constexpr double kNeverDue = 1e12;  // milliseconds
 constexpr float kFrame = 1.0f / 60.0f;
 
 std::int64_t work = 0;
@@ -81,7 +81,8 @@ struct PlainJobs {
     };
     std::vector<Record> records;
     PlainJobs() {
-        for (int i = 0; i < kJobs; ++i) records.push_back({intervalOf(i), engine::clock().nowMillis(), makeListener(i)});
+        for (int i = 0; i < kJobs; ++i)
+            records.push_back({intervalOf(i), engine::clock().nowMillis(), makeListener(i)});
     }
     void pass() {
         const std::int64_t now = engine::clock().nowMillis();

@@ -1,8 +1,8 @@
 #include "app/base_ui/InertiaMoveUI.h"
 
+#include <string>
 #include "app/utils/easefunc_util.h"
 #include "app/utils/time_util.h"
-#include <string>
 
 #include "engine/base/log.h"
 

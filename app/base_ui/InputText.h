@@ -18,7 +18,7 @@ struct InputTextParams {
     std::string image;                 // required: the box's background picture (a file)
     std::optional<size_t> maxLength;   // most characters
     std::optional<engine::Color3B> fontColor;
-    std::optional<float> fontSize;     // also the placeholder's
+    std::optional<float> fontSize;           // also the placeholder's
     std::optional<std::string> placeHolder;  // shown while the box is empty
     std::optional<engine::Color3B> placeHolderFontColor;
 };

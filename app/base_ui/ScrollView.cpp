@@ -208,7 +208,7 @@ void ScrollView::makeMissingCells() {
 ScrollViewCell* ScrollView::cellOf(int d) const {
     const int slot = slotOf(d);
     return slot >= 1 && slot <= static_cast<int>(m_cells.size()) ? m_cells[static_cast<size_t>(slot - 1)].get()
-                                                                  : nullptr;
+                                                                 : nullptr;
 }
 
 void ScrollView::forEachPlace(int fromLine, int toLine, const std::function<void(int d)>& f) const {
@@ -294,8 +294,7 @@ void ScrollView::applyTouchAreaRule() {
         setDragEnabled(shown >= width);
         if (changebgSp) {
             changebgSp->setVisible(!empty);
-            if (!empty)
-                changebgSp->setContentSize({shown + changebgSpAddLength, changebgSp->getContentSize().height});
+            if (!empty) changebgSp->setContentSize({shown + changebgSpAddLength, changebgSp->getContentSize().height});
         }
     } else {
         const float shown = std::min(height, content.height);
@@ -304,8 +303,7 @@ void ScrollView::applyTouchAreaRule() {
         setDragEnabled(shown >= height);
         if (changebgSp) {
             changebgSp->setVisible(!empty);
-            if (!empty)
-                changebgSp->setContentSize({changebgSp->getContentSize().width, shown + changebgSpAddLength});
+            if (!empty) changebgSp->setContentSize({changebgSp->getContentSize().width, shown + changebgSpAddLength});
         }
     }
 }
@@ -489,10 +487,10 @@ void ScrollView::startTween(float time) {
             if (auto self = std::static_pointer_cast<ScrollView>(weak.lock())) ((*self).*f)();
         };
     };
-    content_->runAction(engine::Sequence::create(
-        {std::make_shared<ListMove>(time, engine::Vec2{tweenTargetPosX, tweenTargetPosY},
-                                    withSelf(&ScrollView::rebindOnScroll)),
-         engine::CallFunc::create(withSelf(&ScrollView::tweenEnd))}));
+    content_->runAction(
+        engine::Sequence::create({std::make_shared<ListMove>(time, engine::Vec2{tweenTargetPosX, tweenTargetPosY},
+                                                             withSelf(&ScrollView::rebindOnScroll)),
+                                  engine::CallFunc::create(withSelf(&ScrollView::tweenEnd))}));
 }
 
 void ScrollView::tweenEnd() {

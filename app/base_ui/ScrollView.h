@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/base_ui/KitDatum.h"
-#include "app/world/manager/RunJob.h"
 #include "app/base_ui/ScrollViewCell.h"
+#include "app/world/manager/RunJob.h"
 #include "engine/core/node.h"
 
 namespace engine {
@@ -36,15 +36,15 @@ inline constexpr int LEFT_TOP_ANCHOR = 1;
 inline constexpr int LEFT_BOTTOM_ANCHOR = 2;
 
 struct ScrollViewParams {
-    float startx = 0, starty = 0;            // the first cell's origin in content coordinates
-    std::optional<float> width, height;      // required: the visible area
+    float startx = 0, starty = 0;        // the first cell's origin in content coordinates
+    std::optional<float> width, height;  // required: the visible area
     float cellwidth = 100, cellheight = 100;
-    int direction = DIRECTION_VERTICAL;      // anything but DIRECTION_HORIZONTAL is vertical
+    int direction = DIRECTION_VERTICAL;                               // anything but DIRECTION_HORIZONTAL is vertical
     std::function<std::shared_ptr<ScrollViewCell>()> createcellfunc;  // required
-    float riskdis = 0;                       // far-end margin of the content's scroll range
-    int rows = 1, cols = 1;                  // of one page
-    int anchor = LEFT_BOTTOM_ANCHOR;         // LEFT_TOP_ANCHOR gives (0, 1), anything else (0, 0)
-    engine::NodePtr changebgSp;              // a background following the content's length (touch-area fix)
+    float riskdis = 0;                                                // far-end margin of the content's scroll range
+    int rows = 1, cols = 1;                                           // of one page
+    int anchor = LEFT_BOTTOM_ANCHOR;  // LEFT_TOP_ANCHOR gives (0, 1), anything else (0, 0)
+    engine::NodePtr changebgSp;       // a background following the content's length (touch-area fix)
     float changebgSpAddLength = 0;
 };
 

@@ -25,8 +25,8 @@ namespace base_ui {
 struct ScrollViewSpecialParams {
     float startx = 0, starty = 0;  // origin of the slot offsets
     float width = 640, height = 960;
-    int direction = DIRECTION_HORIZONTAL;  // anything but DIRECTION_HORIZONTAL is vertical
-    float onedis = 140;                    // drag distance of one step
+    int direction = DIRECTION_HORIZONTAL;                          // anything but DIRECTION_HORIZONTAL is vertical
+    float onedis = 140;                                            // drag distance of one step
     std::vector<float> pos_list{33, 93, 263, 403, 543, 713, 773};  // each slot's offset along the axis
     std::vector<float> scale_list{0.5f, 0.7f, 0.9f, 1, 0.9f, 0.7f, 0.5f};   // vertical scale
     std::vector<float> scaleX_list{0.5f, 0.7f, 0.9f, 1, 0.9f, 0.7f, 0.5f};  // horizontal scale
@@ -35,7 +35,7 @@ struct ScrollViewSpecialParams {
     int start_show_index = 4;  // the slot showing the current datum
     int shownums = 7;          // slots and cells
     std::function<std::shared_ptr<ScrollViewCell>(const std::string& cellcsb)> createcellfun;  // required
-    std::string cellcsb;       // handed to the factory: the layout of a cell
+    std::string cellcsb;  // handed to the factory: the layout of a cell
 };
 
 class ScrollViewSpecial : public engine::Node {

@@ -33,8 +33,7 @@ void SkeletonPlayer::registEvt() {
     };
     auto onStart = forward(aniStartCB, aniStartCB_params);
     skeleton_->setStartListener([onStart](const engine::TrackEntry& entry) {
-        engine::logDebug("SkeletonPlayer: start track " + std::to_string(entry.trackIndex) + " " +
-                         entry.animationName);
+        engine::logDebug("SkeletonPlayer: start track " + std::to_string(entry.trackIndex) + " " + entry.animationName);
         onStart(entry);
     });
     skeleton_->setEndListener(forward(aniEndCB, aniEndCB_params));

@@ -24,7 +24,7 @@ struct SkeletonAniStep {
     float duration = 0;  // mix time in seconds
     int indexFrame = 0;  // track
     bool loop = false;
-    float delay = 0;     // seconds after the entry before it started
+    float delay = 0;  // seconds after the entry before it started
 };
 
 using SkeletonCallback = std::function<void(const std::any& params)>;
@@ -39,9 +39,9 @@ struct SkeletonParams {
     SkeletonCallback aniStartCB, aniEndCB, aniComCB, aniEvtCB;
     std::any aniStartCB_params, aniEndCB_params, aniComCB_params, aniEvtCB_params;
     std::map<std::string, std::string> animation{{"animation", "animation"}};  // kept, not used
-    std::vector<std::string> skin;  // skins for setSkin by number
+    std::vector<std::string> skin;                                             // skins for setSkin by number
     std::string curskin;
-    std::string curAni = "animation";  // played first
+    std::string curAni = "animation";   // played first
     std::optional<int> startindex = 0;  // its track
     bool aniType = false;               // false: one animation; true: the chain
     std::optional<std::vector<SkeletonAniStep>> aniSeq = std::vector<SkeletonAniStep>{

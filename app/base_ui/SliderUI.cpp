@@ -30,8 +30,7 @@ SliderUI::SliderUI(SliderParams params) : params_(std::move(params)) {
         listener_->onTouchMoved = [this](const engine::Touch& t) { touchFollow(t.location); };
         listener_->onTouchEnded = [this](const engine::Touch& t) { touchFollow(t.location); };
         listener_->onTouchCancelled = [this](const engine::Touch& t) { touchFollow(t.location); };
-        engine::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(listener_,
-                                                                                          params_.node.get());
+        engine::Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(listener_, params_.node.get());
     }
     draw();
 }

@@ -21,7 +21,7 @@ struct SliderParams {
     engine::NodePtr button;  // required: the thumb picture, a child of `node`
     engine::NodePtr bar;     // the background bar: kept, not used
     float min = 0, max = 100;
-    bool candrag = true;     // whether touches move the thumb
+    bool candrag = true;  // whether touches move the thumb
 };
 
 class SliderUI {

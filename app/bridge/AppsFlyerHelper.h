@@ -10,7 +10,8 @@ public:
     static constexpr const char* kClass = "com/morvel/lib/AppsFlyerHelper";
 
     [[nodiscard]] static bool logEvent(const std::string& eventName);
-    [[nodiscard]] static bool logPurchase(const std::string& price, const std::string& currency, const std::string& sku);
+    [[nodiscard]] static bool logPurchase(const std::string& price, const std::string& currency,
+                                          const std::string& sku);
 };
 
 }  // namespace bridge::android_bridge

@@ -114,7 +114,8 @@ void DesktopStore::configure(Settings settings) {
     privateKeyPem_ = pem.str();
     publicKey_ = publicKeyOfPrivatePem(privateKeyPem_);
     if (publicKey_.empty())
-        engine::logError("desktop store: the key file " + settings_.keyFile + " holds no private key; billing stays off");
+        engine::logError("desktop store: the key file " + settings_.keyFile +
+                         " holds no private key; billing stays off");
     load();
 }
 
@@ -196,16 +197,19 @@ std::optional<DesktopStore::Purchase> DesktopStore::makePurchase(const std::stri
             return std::nullopt;
         }
     }
-    const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     Purchase purchase;
-    purchase.orderId = "GPA." + randomHex(4) + "-" + randomHex(4) + "-" + randomHex(4) + "-" +
-                       std::to_string(nextOrder_++);
+    purchase.orderId =
+        "GPA." + randomHex(4) + "-" + randomHex(4) + "-" + randomHex(4) + "-" + std::to_string(nextOrder_++);
     purchase.productId = sku;
-    const nlohmann::json record = {{"orderId", purchase.orderId},     {"packageName", settings_.packageName},
-                                   {"productId", sku},                {"purchaseTime", now},
-                                   {"purchaseState", 0},              {"developerPayload", payload},
+    const nlohmann::json record = {{"orderId", purchase.orderId},
+                                   {"packageName", settings_.packageName},
+                                   {"productId", sku},
+                                   {"purchaseTime", now},
+                                   {"purchaseState", 0},
+                                   {"developerPayload", payload},
                                    {"purchaseToken", randomHex(40)}};
     purchase.record = record.dump();
     purchase.signature = signText(privateKeyPem_, purchase.record);
@@ -273,8 +277,8 @@ bool DesktopStore::scriptText(std::string_view text) {
             item.resize(at);
         }
         static const std::pair<const char*, Step> kNames[] = {
-            {"success", Step::Success},   {"cancel", Step::Cancel},
-            {"no-answer", Step::NoAnswer}, {"fail", Step::FailingCall},
+            {"success", Step::Success},          {"cancel", Step::Cancel},
+            {"no-answer", Step::NoAnswer},       {"fail", Step::FailingCall},
             {"no-signature", Step::NoSignature}, {"duplicate", Step::Duplicate}};
         bool known = false;
         for (const auto& [name, kind] : kNames) {
@@ -350,8 +354,7 @@ void useDesktopStore(const ConfigTable& config) {
     // A new stand-in: the process's first run with it takes the configured script.
     store = std::make_shared<DesktopStore>(installedStaticBridge(), std::move(settings));
     setStaticBridge(store);
-    if (const std::string script = config.getString("desktop_store_script"); !script.empty())
-        store->scriptText(script);
+    if (const std::string script = config.getString("desktop_store_script"); !script.empty()) store->scriptText(script);
 }
 
 }  // namespace bridge

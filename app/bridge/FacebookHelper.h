@@ -41,8 +41,9 @@ public:
     [[nodiscard]] virtual bool logPurchase(const std::string& price, const std::string& currency) = 0;
     // Tells the phone side that the client is about to restart.
     [[nodiscard]] virtual bool restart() = 0;
-    [[nodiscard]] virtual bool share(BridgeCallback callback, const std::string& contentTitle, const std::string& imageUrl,
-                       const std::string& desc, const std::string& actionType) = 0;
+    [[nodiscard]] virtual bool share(BridgeCallback callback, const std::string& contentTitle,
+                                     const std::string& imageUrl, const std::string& desc,
+                                     const std::string& actionType) = 0;
     [[nodiscard]] virtual bool getFriendsInfo(BridgeCallback callback) = 0;
     // `userid`: the invite tokens of the chosen friends joined by ",".
     [[nodiscard]] virtual bool invateFriends(BridgeCallback callback, const std::string& userid) = 0;

@@ -12,9 +12,7 @@ namespace {
 
 using nlohmann::json;
 
-bool hasShape(const json& value, Shape shape) {
-    return shape == Shape::Array ? value.is_array() : value.is_object();
-}
+bool hasShape(const json& value, Shape shape) { return shape == Shape::Array ? value.is_array() : value.is_object(); }
 
 const char* shapeName(Shape shape) { return shape == Shape::Array ? "a JSON array" : "a JSON object"; }
 
@@ -53,8 +51,9 @@ std::int64_t wholeField(const json& row, const char* key, std::int64_t fallback)
     auto it = row.find(key);
     if (it == row.end()) return fallback;
     if (it->is_number_integer()) return it->get<std::int64_t>();
-    if (it->is_number_unsigned()) return static_cast<std::int64_t>(std::min<std::uint64_t>(
-        it->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
+    if (it->is_number_unsigned())
+        return static_cast<std::int64_t>(std::min<std::uint64_t>(
+            it->get<std::uint64_t>(), static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())));
     return fallback;
 }
 

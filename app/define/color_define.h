@@ -6,7 +6,7 @@ inline constexpr engine::Color4B COLOR_DEFINE_WHITE_COLOR{255, 255, 255, 255};
 inline constexpr engine::Color4B COLOR_DEFINE_ZONG_COLOR{104, 75, 54, 255};  // brown
 inline constexpr engine::Color4B COLOR_DEFINE_GRAY_COLOR{87, 87, 87, 255};
 inline constexpr engine::Color4B COLOR_DEFINE_GREEN_COLOR{73, 152, 61, 255};
-inline constexpr engine::Color4B COLOR_DEFINE_SPRITE_GRAY{0, 0, 0, 255};        // a greyed picture
+inline constexpr engine::Color4B COLOR_DEFINE_SPRITE_GRAY{0, 0, 0, 255};          // a greyed picture
 inline constexpr engine::Color4B COLOR_DEFINE_SPRITE_NORMAL{255, 255, 255, 255};  // a picture as drawn
 inline constexpr const char* COLOR_DEFINE_STRING_RED = "#A31F35";
 inline constexpr engine::Color4B COLOR_DEFINE_BATTLE_WHITE{255, 255, 255, 255};

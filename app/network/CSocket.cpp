@@ -36,8 +36,7 @@ bool CSocket::send(std::string_view PacketData) {
     if (connectState != SOCKET_STATE_CONNECTED || !tcp) return false;
     const std::size_t length = PacketData.size() + 1;
     if (length > kMaxFrameLength) {
-        engine::logWarning("a frame of " + std::to_string(length) +
-                           " bytes does not fit its 16-bit length; not sent");
+        engine::logWarning("a frame of " + std::to_string(length) + " bytes does not fit its 16-bit length; not sent");
         return false;
     }
     pendingWrite_ += *login_pb::encode_uint16(length);
@@ -131,8 +130,7 @@ void CSocket::onUpdate(float, std::int64_t curTime) {
             flushWrites();
             receive(false);
             return;
-        default:
-            return;
+        default: return;
     }
 }
 

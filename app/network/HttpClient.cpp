@@ -20,7 +20,8 @@ namespace {
 bool showsNoSpinner(const nlohmann::json& msgid) {
     if (!msgid.is_number_integer()) return false;
     const auto id = msgid.get<long long>();
-    return std::find(std::begin(SPINNER_FREE_MSGIDS), std::end(SPINNER_FREE_MSGIDS), id) != std::end(SPINNER_FREE_MSGIDS);
+    return std::find(std::begin(SPINNER_FREE_MSGIDS), std::end(SPINNER_FREE_MSGIDS), id) !=
+           std::end(SPINNER_FREE_MSGIDS);
 }
 
 std::string msgnameOf(const nlohmann::json& msg) {
@@ -111,7 +112,8 @@ void HttpClient::postHeadJob(const JobStruct& job) {
     request.body = job.p_data;
     request.headers.push_back({"serial", std::to_string(job.p_sn)});
     request.headers.push_back({"c_version", userdata_util::get_str(USERDATA_KEY_STR_LOCAL_BIG_VERSION, "")});
-    if (!global().SessionData.sessionid.empty()) request.headers.push_back({"session-id", global().SessionData.sessionid});
+    if (!global().SessionData.sessionid.empty())
+        request.headers.push_back({"session-id", global().SessionData.sessionid});
     request.headers.push_back({"sign", m_sign});
     request.headers.push_back({"t", m_key_time});
     request.timeoutSeconds = TIME_OUT;
@@ -142,9 +144,9 @@ void HttpClient::sendCallBack(const engine::HttpResponse& event) {
         long long last = secondsOrZero(userdata_util::get_str(setting_key::DEVICE_REQUEST_TIME, "0"));
         const long long since = time_util::getUnixTime() - last;
         // The session is no longer ours: signed in elsewhere when our last request is recent.
-        engine::logWarning("http: the game server answered 401 to the request of serial " + serialInFlight() + "; " +
-                           (since < ALREADY_LOGGED_WINDOW_S ? "asking the player about the other sign-in"
-                                                            : "signing in again"));
+        engine::logWarning(
+            "http: the game server answered 401 to the request of serial " + serialInFlight() + "; " +
+            (since < ALREADY_LOGGED_WINDOW_S ? "asking the player about the other sign-in" : "signing in again"));
         if (since < ALREADY_LOGGED_WINDOW_S)
             showAlreadyDialog();
         else
@@ -162,16 +164,14 @@ void HttpClient::onStatus200(const engine::HttpResponse& event) {
 
 void HttpClient::Update() {
     switch (m_statu) {
-        case STATU::WAIT:
-            return;
+        case STATU::WAIT: return;
         case STATU::IDLE:
             if (m_msgSendList.empty())
                 heartBeat();
             else
                 updateSend();
             return;
-        case STATU::SENDING:
-            break;
+        case STATU::SENDING: break;
     }
     if (m_recvData) {
         std::string body = std::move(*m_recvData);
@@ -210,8 +210,8 @@ void HttpClient::dispatch() {
     // Each request's messages are delivered once: only with the acknowledgement of the request that
     // was posted. Any other reply is dropped, and the repost of the same serial and body is answered
     // again from the server's stored reply.
-    const bool forPosted = m_postedSn && std::find(acknowledged.begin(), acknowledged.end(), *m_postedSn) !=
-                                             acknowledged.end();
+    const bool forPosted =
+        m_postedSn && std::find(acknowledged.begin(), acknowledged.end(), *m_postedSn) != acknowledged.end();
     if (forPosted) {
         if (recv_sn) manager_.responseMsg(*recv_sn);
         if (msgs) manager_.dispatcher().deliverAll(*msgs);
@@ -231,7 +231,8 @@ void HttpClient::giveUpUnacknowledged() {
     if (m_statu != STATU::WAIT) return;
     // Waiting for an acknowledgement that never comes would stall the queue for good: give the
     // request up like one that timed out.
-    engine::logError("http: the reply acknowledged no request; its messages are dropped and it is handled as a time-out");
+    engine::logError(
+        "http: the reply acknowledged no request; its messages are dropped and it is handled as a time-out");
     manager_.onHttpRequestError();
 }
 
@@ -292,7 +293,8 @@ void HttpClient::showAlreadyDialog() {
         },
         [this, alive] {
             if (alive.expired()) return;
-            engine::logInfo("http: already-logged-in dialog: NO, back to the entry scene; the request counts as failed");
+            engine::logInfo(
+                "http: already-logged-in dialog: NO, back to the entry scene; the request counts as failed");
             m_curWWW.reset();
             closeWaitLayer();
             services_.enterEntryScene();

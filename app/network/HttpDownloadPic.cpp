@@ -27,9 +27,8 @@ bool endsWith(const std::string& text, const std::string& end) {
 // '.', '-' and '_'.
 bool isPlainFileName(const std::string& name) {
     if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '-' || c == '_';
-    });
+    return std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '-' || c == '_'; });
 }
 
 std::string percentEncoded(const std::string& text) {
@@ -141,7 +140,9 @@ void HttpDownloadPic::send(const std::string& url) {
     request.timeoutSeconds = kTimeoutSeconds;
     request.saveToFile = engine::FileUtils::instance().getWritablePath() + downloadPath;
     auto guard = std::make_shared<DownloadGuard>(shared_from_this());
-    request.onProgress = [guard](const engine::HttpProgress& p) { guard->owner().onProgress(guard->id, p.received, p.expected); };
+    request.onProgress = [guard](const engine::HttpProgress& p) {
+        guard->owner().onProgress(guard->id, p.received, p.expected);
+    };
     request.onComplete = [guard](const engine::HttpResponse& r) { guard->owner().sendCallBack(r); };
     const HttpLayer::RequestId id = download_http::layer().send(std::move(request));
     guard->id = id;
@@ -240,8 +241,7 @@ void HttpDownloadPic::report(const DownloadEvent& event) {
 }
 
 void HttpDownloadPic::fail(const std::string& why) {
-    engine::logWarning("" + (downloadPath.empty() ? std::string("a request") : downloadPath) +
-                       " failed: " + why);
+    engine::logWarning("" + (downloadPath.empty() ? std::string("a request") : downloadPath) + " failed: " + why);
     if (m_curWWW) {
         report(DownloadEvent::failed());
         return;
@@ -259,8 +259,9 @@ void HttpDownloadPic::getFBIdByToken(const std::string& token) {
     const std::string secret = configValue("CONFIG_FB_APP_SECRET");
     const std::string base = configValue("CONFIG_FB_GRAPH_URL");
     if (appId.empty() || secret.empty() || base.empty()) {
-        engine::logWarning("the token inspection needs the settings CONFIG_FB_APP_ID, "
-                           "CONFIG_FB_APP_SECRET and CONFIG_FB_GRAPH_URL; nothing was sent");
+        engine::logWarning(
+            "the token inspection needs the settings CONFIG_FB_APP_ID, "
+            "CONFIG_FB_APP_SECRET and CONFIG_FB_GRAPH_URL; nothing was sent");
         return;
     }
     if (base.rfind("https://", 0) != 0) {

@@ -18,7 +18,7 @@
 class HttpDownloadPic final : public DownloadPic, public std::enable_shared_from_this<HttpDownloadPic> {
 public:
     static constexpr double kTimeoutSeconds = 30;
-    static constexpr int kMaxRedirects = 5;       // pictures only: social-network photos redirect
+    static constexpr int kMaxRedirects = 5;  // pictures only: social-network photos redirect
 
     enum class STATU { WAIT = 0, SENDING = 2 };
 
@@ -27,7 +27,8 @@ public:
     void requestTheme(const std::string& version, int themetag, std::optional<CallbackRecord> callback) override;
     void requestPatches(bool isPch, const std::string& path, std::optional<CallbackRecord> callback,
                         const std::string& md5) override;
-    void requestPic(const std::string& url, const std::string& fileName, std::optional<CallbackRecord> callback) override;
+    void requestPic(const std::string& url, const std::string& fileName,
+                    std::optional<CallbackRecord> callback) override;
 
     // Asks the social network which account a user token belongs to. The app id and secret are
     // settings (CONFIG_FB_APP_ID, CONFIG_FB_APP_SECRET), as is the endpoint's base address

@@ -81,7 +81,8 @@ void NetworkManager::responseMsg(long long sn) {
 }
 
 void NetworkManager::removeRecords(long long sn) {
-    table_util::removeByValue(m_recordList, [sn](const WaitMsg& r) { return r.p_sn == sn; }, true);
+    table_util::removeByValue(
+        m_recordList, [sn](const WaitMsg& r) { return r.p_sn == sn; }, true);
 }
 
 void NetworkManager::onHttpRequestError() {

@@ -5,8 +5,8 @@
 #include <string>
 
 struct SessionRecord {
-    std::string sessionid;  // from the login reply; sent as "session-id:" when not empty
-    std::string secretKey;  // from the login reply; never sent
-    std::string loginTime;  // from the login reply; nothing reads it
-    int CONTENT_TYPE = 106; // pack flag of every request packet: JSON bodies
+    std::string sessionid;   // from the login reply; sent as "session-id:" when not empty
+    std::string secretKey;   // from the login reply; never sent
+    std::string loginTime;   // from the login reply; nothing reads it
+    int CONTENT_TYPE = 106;  // pack flag of every request packet: JSON bodies
 };

@@ -108,7 +108,8 @@ void TcpClient::dropSocket() {
     socketObj.reset();
 }
 
-void TcpClient::regist(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc, std::vector<std::string> releases) {
+void TcpClient::regist(const std::string& RcvMsgName, tolvan_pb::MsgHandler RcvFunc,
+                       std::vector<std::string> releases) {
     if (!releases.empty()) listenRcvMsg[RcvMsgName] = std::move(releases);
     codec_.regist(RcvMsgName, std::move(RcvFunc));
 }

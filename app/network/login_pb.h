@@ -21,7 +21,8 @@ public:
     using DealHook = std::function<void(const nlohmann::json& msg)>;
 
     // `dispatcher` and `codecs` must outlive the codec.
-    explicit login_pb(tolvan_pb::MsgDispatcher& dispatcher, const tolvan_pb::CodecTable& codecs = tolvan_pb::codecTable())
+    explicit login_pb(tolvan_pb::MsgDispatcher& dispatcher,
+                      const tolvan_pb::CodecTable& codecs = tolvan_pb::codecTable())
         : dispatcher_(&dispatcher), codecs_(&codecs) {}
 
     // The one-byte form of `n`.

@@ -154,7 +154,9 @@ struct ProtoParser::Schema {
         if (msgname.empty()) return nullptr;
         return pool.FindMessageTypeByName(qualified(msgname));
     }
-    static std::string urlOf(const pb::Descriptor* type) { return std::string(kTypeUrlPrefix) + "/" + type->full_name(); }
+    static std::string urlOf(const pb::Descriptor* type) {
+        return std::string(kTypeUrlPrefix) + "/" + type->full_name();
+    }
     std::unique_ptr<pb::Message> make(const pb::Descriptor* type) {
         return std::unique_ptr<pb::Message>(factory.GetPrototype(type)->New());
     }
@@ -329,8 +331,8 @@ std::optional<json> ProtoParser::decode(const char* bin, std::size_t len) const 
     const pb::util::Status status = pb::util::BinaryToJsonString(schema_->resolver.get(), Schema::urlOf(type),
                                                                  body->SerializeAsString(), &fieldsText, options);
     if (!status.ok()) {
-        logFailure("decode: the body of " + name + " does not map to a record: " +
-                   withoutValues(std::string(status.message())));
+        logFailure("decode: the body of " + name +
+                   " does not map to a record: " + withoutValues(std::string(status.message())));
         return std::nullopt;
     }
     json record = json::parse(fieldsText, nullptr, false);

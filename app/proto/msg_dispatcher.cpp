@@ -39,7 +39,8 @@ void MsgDispatcher::deliver(const nlohmann::json& msg) {
     auto name = msg.find("msgname");
     if (name == msg.end() || !name->is_string()) {
         auto id = msg.find("msgid");
-        const std::string shownId = id != msg.end() && (id->is_number_integer() || id->is_string()) ? id->dump() : "none";
+        const std::string shownId =
+            id != msg.end() && (id->is_number_integer() || id->is_string()) ? id->dump() : "none";
         engine::logWarning("No dealer function registed, can not deal the msg: (no name, msgid " + shownId + ")");
         return;
     }

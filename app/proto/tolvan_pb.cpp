@@ -35,7 +35,9 @@ template <int (*End)(z_streamp), int (*Reset)(z_streamp)>
 class ZStream {
 public:
     template <class Init>
-    explicit ZStream(Init init) { ok_ = init(&zs_) == Z_OK; }
+    explicit ZStream(Init init) {
+        ok_ = init(&zs_) == Z_OK;
+    }
     ~ZStream() {
         if (ok_) End(&zs_);
     }
@@ -55,7 +57,8 @@ z_stream* freshInflate() {
 }
 
 z_stream* freshDeflate() {
-    thread_local ZStream<deflateEnd, deflateReset> stream([](z_streamp z) { return deflateInit(z, Z_DEFAULT_COMPRESSION); });
+    thread_local ZStream<deflateEnd, deflateReset> stream(
+        [](z_streamp z) { return deflateInit(z, Z_DEFAULT_COMPRESSION); });
     return stream.fresh();
 }
 
@@ -185,7 +188,8 @@ std::optional<std::vector<json>> decode(std::string_view bin, const CodecTable& 
     std::size_t inflatedSoFar = 0;
     std::size_t offset = 1;
     while (offset < bin.size()) {
-        const std::string recordAt = "reply record " + std::to_string(msgs.size() + 1) + " at byte " + std::to_string(offset);
+        const std::string recordAt =
+            "reply record " + std::to_string(msgs.size() + 1) + " at byte " + std::to_string(offset);
         const std::string_view rest = bin.substr(offset);
         if (rest.size() < 3) {
             engine::logError(recordAt + ": header cut short (" + std::to_string(rest.size()) + " bytes left)");

@@ -117,7 +117,8 @@ int update::compareVersionByStr(const std::optional<std::string>& a, const std::
     const auto theirs = splitAtDots(*b);
     // Fewer published parts than installed ones, or a part that is no number: no verdict.
     if (theirs.size() < mine.size()) return 0;
-    if (!std::all_of(mine.begin(), mine.end(), isDigits) || !std::all_of(theirs.begin(), theirs.end(), isDigits)) return 0;
+    if (!std::all_of(mine.begin(), mine.end(), isDigits) || !std::all_of(theirs.begin(), theirs.end(), isDigits))
+        return 0;
     for (size_t i = 0; i < mine.size(); ++i)
         if (const int c = compareDigits(mine[i], theirs[i]); c != 0) return c;
     return 0;
@@ -135,11 +136,13 @@ void update::check_version_local_vs_pkg() {
     std::string text = readThroughSearchPaths("deploy/versions/version_ctrl");
     if (text.empty()) text = readThroughSearchPaths("src/deploy/versions/version_ctrl");
     const nlohmann::json package = parsed(text);
-    const nlohmann::json block = package.is_object() ? package.value(platformBlock(), nlohmann::json()) : nlohmann::json();
+    const nlohmann::json block =
+        package.is_object() ? package.value(platformBlock(), nlohmann::json()) : nlohmann::json();
     const auto version = update_values::versionMember(block, "version");
     const auto patch = patchMember(block);
     if (!version || !patch) {
-        engine::logWarning(std::string(kLog) + "the package's own version file is missing or unreadable; nothing is seeded");
+        engine::logWarning(std::string(kLog) +
+                           "the package's own version file is missing or unreadable; nothing is seeded");
         local_big_version.reset();
         local_small_version = userdata_util::get_int(USERDATA_KEY_STR_LOCAL_SMALL_VERSION, 0);
         return;
@@ -148,8 +151,8 @@ void update::check_version_local_vs_pkg() {
     const int stored = userdata_util::get_int(USERDATA_KEY_STR_LOCAL_SMALL_VERSION, 0);
     const std::string storedVersion = userdata_util::get_str(USERDATA_KEY_STR_LOCAL_BIG_VERSION);
     const bool newerPackage =
-        stored != 0 && (*patch > stored ||
-                        (!storedVersion.empty() && compareVersionByStr(*version, storedVersion) == 1));
+        stored != 0 &&
+        (*patch > stored || (!storedVersion.empty() && compareVersionByStr(*version, storedVersion) == 1));
     if (stored == 0) {
         userdata_util::save_int(USERDATA_KEY_STR_LOCAL_SMALL_VERSION, *patch);
         local_small_version = *patch;
@@ -176,7 +179,8 @@ void update::check_version_local_vs_pkg() {
     for (const auto& entry : themes) {
         const auto theme = themeEntry(entry);
         if (!theme) {
-            engine::logWarning(std::string(kLog) + "an entry of the package's theme list is skipped: " + entry.dump().substr(0, 120));
+            engine::logWarning(std::string(kLog) +
+                               "an entry of the package's theme list is skipped: " + entry.dump().substr(0, 120));
             continue;
         }
         userdata_util::save_str(setting_key::themeVersion(theme->id), theme->version);
@@ -327,20 +331,11 @@ void update::writeReply(const std::string& body) {
 
 void update::readReply(const nlohmann::json& reply) {
     switch (step_) {
-        case 1:
-            processVersionResponse(reply);
-            break;
-        case 2:
-            processPlatformVersionResponse(reply);
-            break;
-        case 3:
-            processPatchesResponse(reply);
-            break;
-        case 5:
-            processThemesResponse(reply);
-            break;
-        default:
-            break;
+        case 1: processVersionResponse(reply); break;
+        case 2: processPlatformVersionResponse(reply); break;
+        case 3: processPatchesResponse(reply); break;
+        case 5: processThemesResponse(reply); break;
+        default: break;
     }
 }
 
@@ -354,7 +349,8 @@ void update::processVersionResponse(const nlohmann::json& reply) {
     m_remote_small_version = *patch;
     m_remote_big_version = update_values::versionMember(block, "version");
     if (!m_remote_big_version)
-        engine::logWarning(std::string(kLog) + "the published package version is not digits and dots; it is not compared");
+        engine::logWarning(std::string(kLog) +
+                           "the published package version is not digits and dots; it is not compared");
 
     if (reply.contains("download") && reply["download"].is_object()) {
         const nlohmann::json& download = reply["download"];
@@ -435,8 +431,8 @@ void update::redownload() {
         req_remote_version(currentUrl, downloadPath);
         return;
     }
-    engine::logWarning(std::string(kLog) + "step " + std::to_string(step_) + " failed " +
-                       std::to_string(redown_conut) + " times in this check");
+    engine::logWarning(std::string(kLog) + "step " + std::to_string(step_) + " failed " + std::to_string(redown_conut) +
+                       " times in this check");
     if (step_ == 1) {
         raise(EVENT_REDOWNLOAD);
     } else if (restart) {

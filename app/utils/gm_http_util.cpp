@@ -33,8 +33,8 @@ std::string make_sign(std::string_view key, const std::vector<std::string>& valu
     }
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
-              text.size(), digest, &length))
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+              reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, &length))
         return {};
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;

@@ -11,7 +11,8 @@ std::string languageCode(std::optional<int> lan) {
 }
 }  // namespace
 
-LanTool::LanTool() : localization_(localization::load(languageCode(std::nullopt), global().config.getInt("DEBUG", 1))) {}
+LanTool::LanTool()
+    : localization_(localization::load(languageCode(std::nullopt), global().config.getInt("DEBUG", 1))) {}
 
 nlohmann::json LanTool::str(const nlohmann::json& row, std::string_view field, std::optional<int> lan) const {
     std::string member = std::string(field) + "_language_" + languageCode(lan);

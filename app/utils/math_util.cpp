@@ -79,7 +79,7 @@ std::optional<ScreenEdgePoint> calcIntersectionWithScreenByPoint(double x0, doub
 }
 
 std::optional<ScreenEdgePoint> calcIntersectionWithScreenByPoint(double x0, double y0, double k, double width,
-                                                                  double height) {
+                                                                 double height) {
     const double cx = width / 2, cy = height / 2;
     double x = (0 - cy) * k + cx;
     if (x >= 0 && x <= width && y0 < 0) return ScreenEdgePoint{x, 0, DEFAULT_SCREEN_SIDE_DOWN};

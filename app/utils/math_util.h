@@ -53,7 +53,7 @@ std::vector<Point> interRect(Point point1, Point point2, double ltx, double lty,
 std::optional<ScreenEdgePoint> calcIntersectionWithScreenByPoint(double x0, double y0, double k);
 // The same with the screen size given.
 std::optional<ScreenEdgePoint> calcIntersectionWithScreenByPoint(double x0, double y0, double k, double width,
-                                                                  double height);
+                                                                 double height);
 // m1 x m2.
 Matrix multiplyMatrix(const Matrix& m1, const Matrix& m2);
 

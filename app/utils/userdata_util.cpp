@@ -15,9 +15,7 @@ void save_str(std::string_view key, const std::string& value, bool noFlush) {
     store().setStringForKey(k(key), value, !noFlush);
 }
 void save_float(std::string_view key, float value, bool noFlush) { store().setFloatForKey(k(key), value, !noFlush); }
-void save_double(std::string_view key, double value, bool noFlush) {
-    store().setDoubleForKey(k(key), value, !noFlush);
-}
+void save_double(std::string_view key, double value, bool noFlush) { store().setDoubleForKey(k(key), value, !noFlush); }
 void save_bool(std::string_view key, bool value, bool noFlush) { store().setBoolForKey(k(key), value, !noFlush); }
 void flush() { store().flush(); }
 void flush_and_wait() {
@@ -30,9 +28,7 @@ std::string get_str(std::string_view key, const std::string& defaultValue) {
     return store().getStringForKey(k(key), defaultValue);
 }
 float get_float(std::string_view key, float defaultValue) { return store().getFloatForKey(k(key), defaultValue); }
-double get_double(std::string_view key, double defaultValue) {
-    return store().getDoubleForKey(k(key), defaultValue);
-}
+double get_double(std::string_view key, double defaultValue) { return store().getDoubleForKey(k(key), defaultValue); }
 bool get_bool(std::string_view key, bool defaultValue) { return store().getBoolForKey(k(key), defaultValue); }
 
 void test() {

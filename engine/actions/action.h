@@ -63,8 +63,14 @@ protected:
 // Instant actions complete on their first step.
 class ActionInstant : public FiniteTimeAction {
 public:
-    void step(float) override { update(1); done_ = true; }
-    void startWithTarget(Node* target) override { FiniteTimeAction::startWithTarget(target); done_ = false; }
+    void step(float) override {
+        update(1);
+        done_ = true;
+    }
+    void startWithTarget(Node* target) override {
+        FiniteTimeAction::startWithTarget(target);
+        done_ = false;
+    }
     bool isDone() const override { return done_; }
 
 private:

@@ -37,7 +37,9 @@ private:
 // The factory of one curve.
 template <EaseKind Kind>
 struct EaseFactory {
-    static std::shared_ptr<ActionEase> create(FiniteActionPtr inner) { return ActionEase::create(std::move(inner), Kind); }
+    static std::shared_ptr<ActionEase> create(FiniteActionPtr inner) {
+        return ActionEase::create(std::move(inner), Kind);
+    }
 };
 
 // The factory of one elastic curve, with the period of a swing as a fraction of the duration.

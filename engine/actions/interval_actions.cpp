@@ -218,7 +218,9 @@ std::shared_ptr<FadeOut> FadeOut::create(float duration) { return std::make_shar
 ActionPtr FadeOut::clone() const { return create(duration_); }
 FiniteActionPtr FadeOut::reverse() const { return FadeIn::create(duration_); }
 
-std::shared_ptr<TintTo> TintTo::create(float duration, Color3B color) { return std::make_shared<TintTo>(duration, color); }
+std::shared_ptr<TintTo> TintTo::create(float duration, Color3B color) {
+    return std::make_shared<TintTo>(duration, color);
+}
 std::shared_ptr<TintTo> TintTo::create(float duration, uint8_t r, uint8_t g, uint8_t b) {
     return create(duration, Color3B{r, g, b});
 }

@@ -14,13 +14,9 @@ int RecordingAudioBackend::playEffect(const std::string& path, bool loop) {
     return id;
 }
 
-void RecordingAudioBackend::stopEffect(int id) {
-    calls_.push_back({Call::Kind::StopEffect, {}, false, id});
-}
+void RecordingAudioBackend::stopEffect(int id) { calls_.push_back({Call::Kind::StopEffect, {}, false, id}); }
 
-void RecordingAudioBackend::stopAllEffects() {
-    calls_.push_back({Call::Kind::StopAllEffects, {}, false, 0});
-}
+void RecordingAudioBackend::stopAllEffects() { calls_.push_back({Call::Kind::StopAllEffects, {}, false, 0}); }
 
 std::vector<std::string> RecordingAudioBackend::playedEffects() const {
     std::vector<std::string> paths;

@@ -27,7 +27,7 @@ public:
     struct Call {
         enum class Kind { Preload, PlayEffect, StopEffect, StopAllEffects };
         Kind kind;
-        std::string path;  // Preload, PlayEffect
+        std::string path;   // Preload, PlayEffect
         bool loop = false;  // PlayEffect
         int id = 0;         // PlayEffect (the id handed out), StopEffect
     };

@@ -42,7 +42,7 @@ private:
     Mix_Chunk* chunkFor(const std::string& path);
 
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // by full path
-    std::vector<int> channelOwner_;  // the id last started on each channel
+    std::vector<int> channelOwner_;                       // the id last started on each channel
     int nextId_ = 1;
 };
 

@@ -10,8 +10,8 @@ namespace engine {
 struct CalendarFields {
     int year = 1970, month = 1, day = 1;  // month 1..12, day 1..31
     int hour = 0, minute = 0, second = 0;
-    int weekday = 4;                       // 0 = Sunday
-    int yearDay = 0;                       // 0..365
+    int weekday = 4;  // 0 = Sunday
+    int yearDay = 0;  // 0..365
 };
 
 class Clock {
@@ -43,7 +43,10 @@ class TestClock final : public Clock {
 public:
     explicit TestClock(int64_t startMillis = 1767225600000LL /* 2026-01-01 00:00 UTC */, int utcOffsetSeconds = 0)
         : millis_(startMillis), utcOffset_(utcOffsetSeconds) {}
-    void advanceMillis(int64_t ms) { millis_ += ms; process_ += ms / 1000.0; }
+    void advanceMillis(int64_t ms) {
+        millis_ += ms;
+        process_ += ms / 1000.0;
+    }
     void advanceSeconds(double s) { advanceMillis(static_cast<int64_t>(s * 1000.0 + 0.5)); }
     void setMillis(int64_t ms) { millis_ = ms; }
     void setProcessSeconds(double s) { process_ = s; }

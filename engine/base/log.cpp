@@ -49,9 +49,11 @@ std::string_view sourcePath(std::string_view file) {
     constexpr std::string_view kEngineRoot = "engine-include/";
     if (size_t at = file.rfind(kEngineRoot); at != std::string_view::npos) return file.substr(at + kEngineRoot.size());
     constexpr std::string_view kSourceRoot = LUMATIDE_SOURCE_ROOT;
-    if (!kSourceRoot.empty() && file.substr(0, kSourceRoot.size()) == kSourceRoot) return file.substr(kSourceRoot.size());
+    if (!kSourceRoot.empty() && file.substr(0, kSourceRoot.size()) == kSourceRoot)
+        return file.substr(kSourceRoot.size());
     // Relative to the build folder, which sits in the source root.
-    while (file.substr(0, 3) == "../" || file.substr(0, 2) == "./") file.remove_prefix(file[0] == '.' && file[1] == '/' ? 2 : 3);
+    while (file.substr(0, 3) == "../" || file.substr(0, 2) == "./")
+        file.remove_prefix(file[0] == '.' && file[1] == '/' ? 2 : 3);
     return file;
 }
 

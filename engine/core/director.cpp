@@ -115,7 +115,8 @@ void Director::mainLoop(float dt) {
 
 void Director::stepFrames(int n, float dt) {
     for (int i = 0; i < n && !ended_; ++i) {
-        if (auto* test = dynamic_cast<TestClock*>(&clock())) test->advanceMillis(static_cast<int64_t>(dt * 1000.0f + 0.5f));
+        if (auto* test = dynamic_cast<TestClock*>(&clock()))
+            test->advanceMillis(static_cast<int64_t>(dt * 1000.0f + 0.5f));
         mainLoop(dt);
     }
 }

@@ -242,13 +242,9 @@ AffineTransform Node::nodeToWorldTransform() const {
     return t;
 }
 
-Rect Node::getBoundingBox() const {
-    return nodeToParentTransform().applyToRect({0, 0, size_.width, size_.height});
-}
+Rect Node::getBoundingBox() const { return nodeToParentTransform().applyToRect({0, 0, size_.width, size_.height}); }
 
-Rect Node::getWorldBoundingBox() const {
-    return nodeToWorldTransform().applyToRect({0, 0, size_.width, size_.height});
-}
+Rect Node::getWorldBoundingBox() const { return nodeToWorldTransform().applyToRect({0, 0, size_.width, size_.height}); }
 
 bool Node::hitTest(Vec2 worldPoint) const {
     Vec2 local = convertToNodeSpace(worldPoint);
@@ -352,7 +348,9 @@ void Node::setOwnTouchHandler(OwnTouchHandler handler, bool swallow) {
     listener->swallowTouches = swallow;
     auto shared = std::make_shared<OwnTouchHandler>(std::move(handler));
     // The switch is read at began: a touch the node claimed finishes even if the switch flips meanwhile.
-    listener->onTouchBegan = [this, shared](const Touch& t) { return touchEnabled_ && (*shared)(TouchPhase::Began, t); };
+    listener->onTouchBegan = [this, shared](const Touch& t) {
+        return touchEnabled_ && (*shared)(TouchPhase::Began, t);
+    };
     listener->onTouchMoved = [shared](const Touch& t) { (*shared)(TouchPhase::Moved, t); };
     listener->onTouchEnded = [shared](const Touch& t) { (*shared)(TouchPhase::Ended, t); };
     listener->onTouchCancelled = [shared](const Touch& t) { (*shared)(TouchPhase::Cancelled, t); };

@@ -19,9 +19,9 @@ enum class TouchPhase;
 
 // What visit() hands down to every node it draws.
 struct DrawState {
-    AffineTransform transform;       // node space to design space
-    float opacity = 1.0f;            // cascaded, 0..1
-    Color3B color = Color3B::white(); // cascaded tint
+    AffineTransform transform;         // node space to design space
+    float opacity = 1.0f;              // cascaded, 0..1
+    Color3B color = Color3B::white();  // cascaded tint
     // Names the transform for the nodes that cache what they compose from it; 0 for a transform
     // nobody has named. Whoever hands children a changed transform must set it back to 0.
     uint64_t transformStamp = 0;
@@ -102,26 +102,57 @@ public:
     Vec2 getPosition() const { return position_; }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
-    void setPosition(Vec2 p) { position_ = p; transformDirty_ = true; }
+    void setPosition(Vec2 p) {
+        position_ = p;
+        transformDirty_ = true;
+    }
     void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
-    void setPositionX(float x) { position_.x = x; transformDirty_ = true; }
-    void setPositionY(float y) { position_.y = y; transformDirty_ = true; }
+    void setPositionX(float x) {
+        position_.x = x;
+        transformDirty_ = true;
+    }
+    void setPositionY(float y) {
+        position_.y = y;
+        transformDirty_ = true;
+    }
     Vec2 getAnchorPoint() const { return anchor_; }
-    void setAnchorPoint(Vec2 a) { anchor_ = a; transformDirty_ = true; }
+    void setAnchorPoint(Vec2 a) {
+        anchor_ = a;
+        transformDirty_ = true;
+    }
     bool isIgnoreAnchorPointForPosition() const { return ignoreAnchor_; }
-    void setIgnoreAnchorPointForPosition(bool v) { ignoreAnchor_ = v; transformDirty_ = true; }
+    void setIgnoreAnchorPointForPosition(bool v) {
+        ignoreAnchor_ = v;
+        transformDirty_ = true;
+    }
     Size getContentSize() const { return size_; }
-    virtual void setContentSize(Size s) { size_ = s; transformDirty_ = true; }
+    virtual void setContentSize(Size s) {
+        size_ = s;
+        transformDirty_ = true;
+    }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     float getScale() const { return scaleX_; }
     void setScale(float s) { setScale(s, s); }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; transformDirty_ = true; }
-    void setScaleX(float s) { scaleX_ = s; transformDirty_ = true; }
-    void setScaleY(float s) { scaleY_ = s; transformDirty_ = true; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+        transformDirty_ = true;
+    }
+    void setScaleX(float s) {
+        scaleX_ = s;
+        transformDirty_ = true;
+    }
+    void setScaleY(float s) {
+        scaleY_ = s;
+        transformDirty_ = true;
+    }
     // Degrees, clockwise on screen.
     float getRotation() const { return rotation_; }
-    void setRotation(float degrees) { rotation_ = degrees; transformDirty_ = true; }
+    void setRotation(float degrees) {
+        rotation_ = degrees;
+        transformDirty_ = true;
+    }
 
     // ---- appearance ----
     bool isVisible() const { return visible_; }
@@ -170,7 +201,7 @@ public:
     void stopActionByTag(int tag);
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
-    void pause();   // pauses actions and timers
+    void pause();  // pauses actions and timers
     void resume();
 
     // ---- timers bound to this node ----

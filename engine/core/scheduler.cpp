@@ -56,7 +56,8 @@ void Scheduler::unscheduleAll() {
 
 bool Scheduler::isScheduled(const std::string& key, const Node* target) const {
     auto it = byTarget_.find(target);
-    return it != byTarget_.end() && std::any_of(it->second.begin(), it->second.end(), [&](const Timer* t) { return t->key == key; });
+    return it != byTarget_.end() &&
+           std::any_of(it->second.begin(), it->second.end(), [&](const Timer* t) { return t->key == key; });
 }
 
 size_t Scheduler::timerCount() const {

@@ -137,7 +137,7 @@ void EventDispatcher::setInputBlocked(bool blocked) {
 
 void EventDispatcher::compact() {
     if (dispatching_ > 0) return;  // entries die in place while a dispatch walks them
-    if (releasePending_) {  // listeners that died during a dispatch are released now
+    if (releasePending_) {         // listeners that died during a dispatch are released now
         releasePending_ = false;
         for (auto& e : touch_)
             if (!e.alive) e.listener.reset();
@@ -223,8 +223,7 @@ void EventDispatcher::touchBegan(int id, Vec2 location) {
     for (auto& listener : orderedListeners()) {
         if (blocked_) break;
         bool claimed = false;
-        if (listener->onTouchBegan)
-            guardCall("touch began", [&] { claimed = listener->onTouchBegan(active.touch); });
+        if (listener->onTouchBegan) guardCall("touch began", [&] { claimed = listener->onTouchBegan(active.touch); });
         if (claimed) {
             active.claimed.push_back(listener);
             if (listener->swallowTouches) break;
@@ -260,7 +259,8 @@ void EventDispatcher::dispatchClaimed(int id, Vec2 location, TouchPhase phase) {
                 if (listener->onTouchEnded) guardCall("touch ended", [&] { listener->onTouchEnded(touch); });
                 break;
             case TouchPhase::Cancelled:
-                if (listener->onTouchCancelled) guardCall("touch cancelled", [&] { listener->onTouchCancelled(touch); });
+                if (listener->onTouchCancelled)
+                    guardCall("touch cancelled", [&] { listener->onTouchCancelled(touch); });
                 break;
             case TouchPhase::Began: break;
         }

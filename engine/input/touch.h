@@ -13,7 +13,7 @@ enum class TouchPhase { Began, Moved, Ended, Cancelled };
 
 struct Touch {
     int id = 0;
-    Vec2 location;       // design space
+    Vec2 location;  // design space
     Vec2 previousLocation;
     Vec2 startLocation;
     Vec2 getLocation() const { return location; }

@@ -39,10 +39,12 @@ std::string headerProblem(const HttpHeader& header) {
     if (header.name.empty()) return "a request header has no name";
     for (char c : header.name) {
         unsigned char u = static_cast<unsigned char>(c);
-        if (c == ':' || c == ';' || u <= ' ' || u == 0x7f) return "the request header name \"" + header.name + "\" is not allowed";
+        if (c == ':' || c == ';' || u <= ' ' || u == 0x7f)
+            return "the request header name \"" + header.name + "\" is not allowed";
     }
     for (char c : header.value)
-        if (c == '\r' || c == '\n' || c == '\0') return "the value of request header \"" + header.name + "\" holds a line break";
+        if (c == '\r' || c == '\n' || c == '\0')
+            return "the value of request header \"" + header.name + "\" holds a line break";
     return {};
 }
 
@@ -220,7 +222,8 @@ struct HttpClient::Impl {
         }
 
         auto callerSends = [&](const char* name) {
-            return std::any_of(r.headers.begin(), r.headers.end(), [&](const HttpHeader& h) { return sameName(h.name, name); });
+            return std::any_of(r.headers.begin(), r.headers.end(),
+                               [&](const HttpHeader& h) { return sameName(h.name, name); });
         };
         std::vector<std::string> lines;
         for (const auto& h : r.headers) lines.push_back(headerLine(h));
@@ -234,7 +237,8 @@ struct HttpClient::Impl {
         }
         curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.headerList);
 
-        if (r.timeoutSeconds > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000.0 + 0.5));
+        if (r.timeoutSeconds > 0)
+            curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.timeoutSeconds * 1000.0 + 0.5));
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
         curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
         if (!r.caFile.empty()) curl_easy_setopt(e, CURLOPT_CAINFO, r.caFile.c_str());
@@ -265,7 +269,8 @@ struct HttpClient::Impl {
     // Fills the response of a transfer the library has finished with `result`.
     void complete(Transfer& t, CURLcode result) {
         if (t.writeFailed) {
-            fail(t, "the download could not be written beside " + t.request.saveToFile, static_cast<int>(CURLE_WRITE_ERROR));
+            fail(t, "the download could not be written beside " + t.request.saveToFile,
+                 static_cast<int>(CURLE_WRITE_ERROR));
             return;
         }
         if (result != CURLE_OK) {
@@ -316,7 +321,8 @@ HttpClient::RequestId HttpClient::send(HttpRequest request) {
     t->response.id = t->id;
     RequestId id = t->id;
     std::string problem = im.configure(*t);
-    if (problem.empty() && curl_multi_add_handle(im.multi, t->easy) != CURLM_OK) problem = "the transfer could not be started";
+    if (problem.empty() && curl_multi_add_handle(im.multi, t->easy) != CURLM_OK)
+        problem = "the transfer could not be started";
     if (problem.empty()) {
         im.running.emplace(id, std::move(t));
     } else {

@@ -41,8 +41,8 @@ struct HttpRequest {
     // empty value still sends "name:". Names and values holding a line break or NUL, and names that
     // are empty or hold a colon, blank or semicolon, are refused (status 0, nothing is sent).
     std::vector<HttpHeader> headers;
-    std::string body;              // the POST body (may be empty, or binary)
-    double timeoutSeconds = 0;     // the whole exchange; 0 = no limit
+    std::string body;           // the POST body (may be empty, or binary)
+    double timeoutSeconds = 0;  // the whole exchange; 0 = no limit
     // Set: the body is written to a temporary file beside this path, which replaces the file only when
     // the exchange ends with a 2xx status; otherwise the temporary file goes and the old file stays.
     std::string saveToFile;
@@ -55,14 +55,14 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    std::uint64_t id = 0;  // the id send() gave
-    int status = 0;        // 0 = no answer; see error
-    std::string error;     // empty when an answer arrived
-    int errorCode = 0;     // the transfer library's code, 0 when an answer arrived
-    std::string headerText;            // the raw header block of the answer, status line included
-    std::vector<HttpHeader> headers;   // the same, parsed, in order
-    std::string body;                  // empty when the body went to a file
-    std::string savedFile;             // the file written, when saveToFile was set and it succeeded
+    std::uint64_t id = 0;             // the id send() gave
+    int status = 0;                   // 0 = no answer; see error
+    std::string error;                // empty when an answer arrived
+    int errorCode = 0;                // the transfer library's code, 0 when an answer arrived
+    std::string headerText;           // the raw header block of the answer, status line included
+    std::vector<HttpHeader> headers;  // the same, parsed, in order
+    std::string body;                 // empty when the body went to a file
+    std::string savedFile;            // the file written, when saveToFile was set and it succeeded
 
     bool answered() const { return status != 0; }
     // The first header of this name, compared without regard to case; empty when absent.

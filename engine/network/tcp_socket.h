@@ -14,7 +14,7 @@ struct TcpReadiness {
 };
 
 struct TcpReadResult {
-    std::string data;    // every byte that had arrived, in order
+    std::string data;     // every byte that had arrived, in order
     bool closed = false;  // the peer closed the connection, or it failed (see error)
     std::string error;    // empty for an orderly close or none
 };

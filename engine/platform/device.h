@@ -1,11 +1,11 @@
 #pragma once
 // What the client asks of the device: platform name, identity, language, opening a URL and a
 // native two-button alert.
+#include <sys/types.h>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace engine {

@@ -100,8 +100,10 @@ std::optional<json> readValue(const pugi::xml_node& node, int depth) {
     if (name == "false") return json(false);
     if (name == "data" || name == "date") return json(std::string(trimmed(textOf(node))));
     std::optional<json> number;
-    if (name == "integer") number = readInteger(textOf(node));
-    else if (name == "real") number = readReal(textOf(node));
+    if (name == "integer")
+        number = readInteger(textOf(node));
+    else if (name == "real")
+        number = readReal(textOf(node));
     else {
         logWarning("plist: unknown element <" + std::string(name) + ">; skipped");
         return std::nullopt;
@@ -198,8 +200,7 @@ bool appendValue(std::string& out, const json& value, int depth) {
             return true;
         case json::value_t::null:
         case json::value_t::binary:
-        case json::value_t::discarded:
-            return false;
+        case json::value_t::discarded: return false;
     }
     return false;
 }

@@ -23,11 +23,16 @@ constexpr const char* kTypeNames[] = {"integer", "text", "boolean", "float", "do
 
 template <class T>
 constexpr size_t typeIndex() {
-    if constexpr (std::is_same_v<T, int>) return 0;
-    else if constexpr (std::is_same_v<T, std::string>) return 1;
-    else if constexpr (std::is_same_v<T, bool>) return 2;
-    else if constexpr (std::is_same_v<T, float>) return 3;
-    else return 4;
+    if constexpr (std::is_same_v<T, int>)
+        return 0;
+    else if constexpr (std::is_same_v<T, std::string>)
+        return 1;
+    else if constexpr (std::is_same_v<T, bool>)
+        return 2;
+    else if constexpr (std::is_same_v<T, float>)
+        return 3;
+    else
+        return 4;
 }
 
 json toJson(const std::variant<int, std::string, bool, float, double>& value) {
@@ -37,8 +42,10 @@ json toJson(const std::variant<int, std::string, bool, float, double>& value) {
         [&](const auto& v) {
             using T = std::decay_t<decltype(v)>;
             // A float goes out widened; read back and narrowed it is the same float.
-            if constexpr (std::is_same_v<T, float>) entry["value"] = static_cast<double>(v);
-            else entry["value"] = v;
+            if constexpr (std::is_same_v<T, float>)
+                entry["value"] = static_cast<double>(v);
+            else
+                entry["value"] = v;
         },
         value);
     return entry;
@@ -125,9 +132,7 @@ void UserDefault::setStringForKey(const std::string& key, const std::string& val
 }
 void UserDefault::setBoolForKey(const std::string& key, bool value, bool flushNow) { set(key, value, flushNow); }
 void UserDefault::setFloatForKey(const std::string& key, float value, bool flushNow) { set(key, value, flushNow); }
-void UserDefault::setDoubleForKey(const std::string& key, double value, bool flushNow) {
-    set(key, value, flushNow);
-}
+void UserDefault::setDoubleForKey(const std::string& key, double value, bool flushNow) { set(key, value, flushNow); }
 
 bool UserDefault::flush() {
     ensureLoaded();
@@ -181,8 +186,7 @@ void UserDefault::setAside(const std::string& reason) {
     const std::string path = getFilePath();
     const std::string aside = path + ".damaged";
     if (std::rename(path.c_str(), aside.c_str()) == 0) {
-        logError("settings: " + path + " is damaged (" + reason + "); kept as " + aside +
-                 ", starting a fresh store");
+        logError("settings: " + path + " is damaged (" + reason + "); kept as " + aside + ", starting a fresh store");
     } else {
         logError("settings: " + path + " is damaged (" + reason + ") and could not be kept aside (" +
                  std::strerror(errno) + "); starting a fresh store");

@@ -5,7 +5,8 @@
 // object whose members are the keys, each {"type": "<integer|text|boolean|float|double>",
 // "value": ...}. The file is read on first use and rewritten whole on every flush through a
 // temporary file and a rename; the flush returns with the new file in place, and its sync to the
-// disk runs on DiskSync's thread (DiskSync::waitAll waits for it). A file that cannot be read as a store is kept aside as
+// disk runs on DiskSync's thread (DiskSync::waitAll waits for it). A file that cannot be read as a store is kept aside
+// as
 // "<file>.damaged" and a fresh store replaces it.
 //
 // Reads give the caller's default when the key is missing, and also (with a log line) when

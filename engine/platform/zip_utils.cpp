@@ -64,7 +64,8 @@ struct EntryPlan {
 // Why `bytes` of uncompressed content of one entry are more than the limits allow, or empty.
 std::string bombProblem(const UnzipLimits& limits, const EntryPlan& plan, std::uint64_t bytes) {
     if (bytes > limits.maxEntryBytes)
-        return "the entry " + printable(plan.name) + " holds more than " + std::to_string(limits.maxEntryBytes) + " bytes";
+        return "the entry " + printable(plan.name) + " holds more than " + std::to_string(limits.maxEntryBytes) +
+               " bytes";
     const std::uint64_t compressed = plan.compressedSize == 0 ? 1 : plan.compressedSize;
     if (bytes > limits.ratioFreeBytes && bytes / compressed > limits.maxRatio)
         return "the entry " + printable(plan.name) + " inflates more than " + std::to_string(limits.maxRatio) +
@@ -150,7 +151,8 @@ std::string unpackEntry(zip_t* archive, const UnzipLimits& limits, const EntryPl
 // A temporary folder beside `target`, so its files can be renamed into the target.
 std::string makeStagingFolder(const fs::path& target, StagingFolder& staging) {
     std::string pattern = unpackFolderPattern(target.string());
-    if (!::mkdtemp(pattern.data())) return "cannot make a folder beside " + target.string() + ": " + std::strerror(errno);
+    if (!::mkdtemp(pattern.data()))
+        return "cannot make a folder beside " + target.string() + ": " + std::strerror(errno);
     staging.path = pattern;
     return {};
 }
@@ -232,7 +234,8 @@ UnzipResult TolvanZipUtils::uncompressDir(const std::string& archivePath, const 
         plan.size = st.size;
         plan.compressedSize = st.comp_size;
         plan.crc = st.crc;
-        if (plan.folder && plan.size != 0) return refused(archivePath, "the folder entry " + printable(plan.name) + " has content");
+        if (plan.folder && plan.size != 0)
+            return refused(archivePath, "the folder entry " + printable(plan.name) + " has content");
         if (problem = bombProblem(limits_, plan, plan.size); !problem.empty()) return refused(archivePath, problem);
         declared += plan.size;
         if (plan.size > limits_.maxTotalBytes || declared > limits_.maxTotalBytes)

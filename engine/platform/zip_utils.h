@@ -6,11 +6,11 @@
 // another special file, is encrypted, or when the archive holds more entries or more bytes than the
 // limits allow, or an entry larger or far better compressed than any real package holds (a compression
 // bomb). The sizes are checked from the entry headers before anything is written and again while each
-// entry is inflated, since a header can lie. Every entry is first unpacked into a temporary folder beside the target and checked
-// against its recorded CRC-32 and size; only when the whole archive has been unpacked and checked are
-// its files moved into the target one by one, each replacing a file of the same path. Files of the
-// target that the archive does not hold stay. Files are written without execute permission: an
-// archive brings data and resources, never programs.
+// entry is inflated, since a header can lie. Every entry is first unpacked into a temporary folder beside the target
+// and checked against its recorded CRC-32 and size; only when the whole archive has been unpacked and checked are its
+// files moved into the target one by one, each replacing a file of the same path. Files of the target that the archive
+// does not hold stay. Files are written without execute permission: an archive brings data and resources, never
+// programs.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -30,7 +30,7 @@ struct UnzipLimits {
 
 struct UnzipResult {
     bool ok = false;
-    std::string error;          // why the archive was refused; empty when it was unpacked
+    std::string error;  // why the archive was refused; empty when it was unpacked
     std::size_t filesWritten = 0;
     explicit operator bool() const { return ok; }
 };

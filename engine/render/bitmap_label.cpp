@@ -99,8 +99,8 @@ std::shared_ptr<BitmapFont> BitmapFont::parse(const std::string& text, const std
             g.page = static_cast<int>(numberField(f, "page"));
             font->glyphs_[static_cast<char32_t>(numberField(f, "id"))] = g;
         } else if (tag == "kerning") {
-            font->kerning_[{static_cast<char32_t>(numberField(f, "first")), static_cast<char32_t>(numberField(f, "second"))}] =
-                numberField(f, "amount");
+            font->kerning_[{static_cast<char32_t>(numberField(f, "first")),
+                            static_cast<char32_t>(numberField(f, "second"))}] = numberField(f, "amount");
         }
     }
     if (font->glyphs_.empty()) {
@@ -178,7 +178,8 @@ void BitmapLabel::relayout() {
         if (!g) continue;
         Line& line = lines.back();
         line.width += previous ? font_->kerning(previous, c) : 0;
-        line.quads.push_back({g->page, g->rect, {line.width + g->xOffset, g->yOffset, g->rect.size.width, g->rect.size.height}});
+        line.quads.push_back(
+            {g->page, g->rect, {line.width + g->xOffset, g->yOffset, g->rect.size.width, g->rect.size.height}});
         line.width += g->xAdvance;
         previous = c;
     }
@@ -206,7 +207,8 @@ void BitmapLabel::draw(Renderer& renderer, const DrawState& state) {
     if (fallback_ && !font_) {
         if (TexturePtr t = fallback_->texture()) {
             Size s = t->size();
-            renderer.drawTexture(*t, {{0, 0, s.width, s.height}, false}, {0, 0, s.width, s.height}, state.transform, tint);
+            renderer.drawTexture(*t, {{0, 0, s.width, s.height}, false}, {0, 0, s.width, s.height}, state.transform,
+                                 tint);
         }
         return;
     }

@@ -47,8 +47,8 @@ const std::vector<std::pair<std::string, std::string>>& FontLibrary::table() {
 FontLibrary::FontLibrary()
     : default_(std::string(kDejaVu) + "DejaVuSans.ttf"),
       emoji_(std::string(kNoto) + "NotoColorEmoji.ttf"),
-      fallbacks_({kChinese, std::string(kDejaVu) + "DejaVuSans.ttf", std::string(kNoto) + "NotoSansSymbols2-Regular.ttf",
-                  emoji_}) {}
+      fallbacks_({kChinese, std::string(kDejaVu) + "DejaVuSans.ttf",
+                  std::string(kNoto) + "NotoSansSymbols2-Regular.ttf", emoji_}) {}
 
 FontLibrary::~FontLibrary() { clear(); }
 

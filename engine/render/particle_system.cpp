@@ -16,8 +16,8 @@
 namespace engine {
 namespace {
 constexpr const char* kTimerKey = "particle-system";
-constexpr int kMaxParticles = 10000;              // a list asking for more is clamped
-constexpr size_t kMaxTextureBytes = 16u << 20;    // an embedded picture above this is refused
+constexpr int kMaxParticles = 10000;            // a list asking for more is clamped
+constexpr size_t kMaxTextureBytes = 16u << 20;  // an embedded picture above this is refused
 
 float number(const nlohmann::json& d, const char* key, float fallback = 0) {
     auto it = d.find(key);
@@ -258,7 +258,9 @@ void ParticleSystem::draw(Renderer& renderer, const DrawState& state) {
         float rad = p.rotation * std::numbers::pi_v<float> / 180.0f;
         float c = std::cos(rad), s = std::sin(rad);
         AffineTransform local{c, -s, s, c, p.pos.x, p.pos.y};  // turned clockwise
-        auto channel = [&](int k, uint8_t base) { return static_cast<uint8_t>(p.color[k] * static_cast<float>(base) + 0.5f); };
+        auto channel = [&](int k, uint8_t base) {
+            return static_cast<uint8_t>(p.color[k] * static_cast<float>(base) + 0.5f);
+        };
         Color4B tint{channel(0, state.color.r), channel(1, state.color.g), channel(2, state.color.b),
                      static_cast<uint8_t>(p.color[3] * std::clamp(state.opacity, 0.0f, 1.0f) * 255.0f + 0.5f)};
         float h = p.size / 2;

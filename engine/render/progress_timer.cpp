@@ -43,9 +43,12 @@ std::vector<Vec2> clipToRect(std::vector<Vec2> poly, const Rect& r) {
     auto atX = [](Vec2 a, Vec2 b, float x) { return Vec2{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
     auto atY = [](Vec2 a, Vec2 b, float y) { return Vec2{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
     clipEdge([&](Vec2 p) { return p.x >= r.minX(); }, [&](Vec2 a, Vec2 b) { return atX(a, b, r.minX()); });
-    if (!poly.empty()) clipEdge([&](Vec2 p) { return p.x <= r.maxX(); }, [&](Vec2 a, Vec2 b) { return atX(a, b, r.maxX()); });
-    if (!poly.empty()) clipEdge([&](Vec2 p) { return p.y >= r.minY(); }, [&](Vec2 a, Vec2 b) { return atY(a, b, r.minY()); });
-    if (!poly.empty()) clipEdge([&](Vec2 p) { return p.y <= r.maxY(); }, [&](Vec2 a, Vec2 b) { return atY(a, b, r.maxY()); });
+    if (!poly.empty())
+        clipEdge([&](Vec2 p) { return p.x <= r.maxX(); }, [&](Vec2 a, Vec2 b) { return atX(a, b, r.maxX()); });
+    if (!poly.empty())
+        clipEdge([&](Vec2 p) { return p.y >= r.minY(); }, [&](Vec2 a, Vec2 b) { return atY(a, b, r.minY()); });
+    if (!poly.empty())
+        clipEdge([&](Vec2 p) { return p.y <= r.maxY(); }, [&](Vec2 a, Vec2 b) { return atY(a, b, r.maxY()); });
     return poly;
 }
 

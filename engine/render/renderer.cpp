@@ -35,8 +35,8 @@ void Renderer::drawSegment(Vec2 from, Vec2 to, float radius, const AffineTransfo
         Vec2 along = d * (radius / len);
         Vec2 n{-along.y, along.x};
         Vec2 a = from + n, b = to + n, c = to - n, e = from - n;
-        v.insert(v.end(), {{a, color, {}}, {b, color, {}}, {c, color, {}},
-                           {a, color, {}}, {c, color, {}}, {e, color, {}}});
+        v.insert(v.end(),
+                 {{a, color, {}}, {b, color, {}}, {c, color, {}}, {a, color, {}}, {c, color, {}}, {e, color, {}}});
         appendCap(v, to, n, along, color);
         appendCap(v, from, n * -1.0f, along * -1.0f, color);
     }

@@ -69,8 +69,8 @@ Color4B FrameImage::at(int x, int y) const {
 
 bool FrameImage::savePng(const std::string& path) const {
     if (width <= 0 || height <= 0) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgb.data()), width, height, 24,
-                                                        width * 3, SDL_PIXELFORMAT_RGB24);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgb.data()), width, height, 24, width * 3,
+                                                        SDL_PIXELFORMAT_RGB24);
     bool ok = s && IMG_SavePNG(s, path.c_str()) == 0;
     if (!ok) logError("screenshot: cannot write " + path + ": " + SDL_GetError());
     SDL_FreeSurface(s);
@@ -224,14 +224,18 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
             if (flip == 0)
                 clipped([&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             else
-                clipped([&] { SDL_RenderCopyEx(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)); });
+                clipped(
+                    [&] { SDL_RenderCopyEx(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)); });
             return;
         }
         // Stored turned clockwise: drawn turned back, with the flips swapped to the stored axes.
         float cx = box.midX(), cy = box.midY();
         SDL_FRect dst{cx - box.size.height / 2, cy - box.size.width / 2, box.size.height, box.size.width};
-        int storedFlip = (flip & SDL_FLIP_HORIZONTAL ? SDL_FLIP_VERTICAL : 0) | (flip & SDL_FLIP_VERTICAL ? SDL_FLIP_HORIZONTAL : 0);
-        clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, -90.0, nullptr, static_cast<SDL_RendererFlip>(storedFlip)); });
+        int storedFlip =
+            (flip & SDL_FLIP_HORIZONTAL ? SDL_FLIP_VERTICAL : 0) | (flip & SDL_FLIP_VERTICAL ? SDL_FLIP_HORIZONTAL : 0);
+        clipped([&] {
+            SDL_RenderCopyExF(sdl_, tex, &src, &dst, -90.0, nullptr, static_cast<SDL_RendererFlip>(storedFlip));
+        });
         return;
     }
 
@@ -277,12 +281,14 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
         SDL_SetTextureColorMod(tex, 255, 255, 255);
         SDL_SetTextureAlphaMod(tex, 255);
     }
-    float tw = texture ? static_cast<float>(texture->width()) : 1, th = texture ? static_cast<float>(texture->height()) : 1;
+    float tw = texture ? static_cast<float>(texture->width()) : 1,
+          th = texture ? static_cast<float>(texture->height()) : 1;
     AffineTransform m = toPixels(transform);
     scratch_.resize(count);
     for (size_t i = 0; i < count; ++i) {
         Vec2 p = m.apply(vertices[i].position);
-        scratch_[i] = {{p.x, p.y}, sdlColor(vertices[i].color), {vertices[i].texCoord.x / tw, vertices[i].texCoord.y / th}};
+        scratch_[i] = {
+            {p.x, p.y}, sdlColor(vertices[i].color), {vertices[i].texCoord.x / tw, vertices[i].texCoord.y / th}};
     }
     geometry(tex, scratch_.data(), static_cast<int>(count), nullptr, 0);
 }

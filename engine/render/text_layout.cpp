@@ -62,7 +62,8 @@ SDL_Surface* toArgb(SDL_Surface* s) {
 }
 
 SDL_Surface* scaled(SDL_Surface* s, float k) {
-    int w = std::max(1, static_cast<int>(std::lround(s->w * k))), h = std::max(1, static_cast<int>(std::lround(s->h * k)));
+    int w = std::max(1, static_cast<int>(std::lround(s->w * k))),
+        h = std::max(1, static_cast<int>(std::lround(s->h * k)));
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (out && SDL_SoftStretchLinear(s, nullptr, out, nullptr) != 0) SDL_BlitScaled(s, nullptr, out, nullptr);
     SDL_FreeSurface(s);
@@ -301,7 +302,9 @@ SDL_Surface* renderText(const TextLayout& layout, const FontChain& chain, const 
     SDL_FillRect(out, nullptr, 0);
     int o = style.outline;
     int contentHeight = layout.height + 2 * o;
-    int top = v == TextVAlignment::Top ? 0 : v == TextVAlignment::Center ? (bh - contentHeight) / 2 : bh - contentHeight;
+    int top = v == TextVAlignment::Top      ? 0
+              : v == TextVAlignment::Center ? (bh - contentHeight) / 2
+                                            : bh - contentHeight;
     SDL_Color fill{style.color.r, style.color.g, style.color.b, style.color.a};
     SDL_Color edge{style.outlineColor.r, style.outlineColor.g, style.outlineColor.b, style.outlineColor.a};
     SDL_Color white{255, 255, 255, 255};
@@ -309,7 +312,9 @@ SDL_Surface* renderText(const TextLayout& layout, const FontChain& chain, const 
     for (size_t i = 0; i < layout.lines.size(); ++i) {
         const TextLine& line = layout.lines[i];
         int lineTop = top + o + static_cast<int>(i) * layout.lineHeight;
-        int x = h == TextHAlignment::Left ? o : h == TextHAlignment::Center ? (bw - line.width) / 2 : bw - o - line.width;
+        int x = h == TextHAlignment::Left     ? o
+                : h == TextHAlignment::Center ? (bw - line.width) / 2
+                                              : bw - o - line.width;
         for (const TextRun& run : line.runs) {
             if (chain.isBitmap(run.font)) {
                 SDL_Surface* s = toArgb(TTF_RenderUTF8_Blended(chain.font(run.font), run.text.c_str(), white));

@@ -22,7 +22,9 @@ uint64_t& destroyedTextures() {
 }
 
 // Pixel access on a 32-bit ARGB surface.
-uint32_t* row(SDL_Surface* s, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch); }
+uint32_t* row(SDL_Surface* s, int y) {
+    return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+}
 
 SDL_Surface* makeCheckerSurface() {
     constexpr int kSize = 64, kCell = 8;
@@ -121,7 +123,7 @@ std::shared_ptr<Texture> Texture::grayscaleCopy(const TextureRegion& region) con
 // ---------------------------------------------------------------- cache
 
 TextureCache& TextureCache::instance() {
-    static TextureCache& cache = [] () -> TextureCache& {
+    static TextureCache& cache = []() -> TextureCache& {
         static TextureCache c;
         // A soft restart drops every cached picture; what nodes still show stays alive with them.
         Director::instance().addPurgeHook([] { c.removeAllTextures(); });

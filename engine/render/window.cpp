@@ -58,9 +58,7 @@ bool InputTranslator::handle(const SDL_Event& e, const ScreenMetrics& screen, Ev
             if (!e.key.repeat)
                 if (KeyCode k = keyCodeOf(e.key.keysym.sym); k != KeyCode::Unknown) dispatcher.keyPressed(k);
             break;
-        case SDL_TEXTINPUT:
-            dispatcher.textInput(e.text.text);
-            break;
+        case SDL_TEXTINPUT: dispatcher.textInput(e.text.text); break;
         case SDL_KEYUP:
             if (KeyCode k = keyCodeOf(e.key.keysym.sym); k != KeyCode::Unknown) dispatcher.keyReleased(k);
             break;

@@ -21,9 +21,7 @@ float TrackEntry::animationTime() const {
     return t == 0 && trackTime > 0 ? duration : t;
 }
 
-float TrackEntry::mixAlpha() const {
-    return mixDuration > 0 ? std::clamp(mixTime / mixDuration, 0.0f, 1.0f) : 1.0f;
-}
+float TrackEntry::mixAlpha() const { return mixDuration > 0 ? std::clamp(mixTime / mixDuration, 0.0f, 1.0f) : 1.0f; }
 
 AnimationState::AnimationState(SkeletonDataPtr data) : data_(std::move(data)) {}
 
@@ -84,8 +82,10 @@ TrackEntryPtr AnimationState::addAnimation(int trackIndex, const std::string& na
 }
 
 void AnimationState::setMix(const std::string& from, const std::string& to, float duration) {
-    if (duration > 0 && std::isfinite(duration)) mixes_[{from, to}] = duration;
-    else mixes_.erase({from, to});
+    if (duration > 0 && std::isfinite(duration))
+        mixes_[{from, to}] = duration;
+    else
+        mixes_.erase({from, to});
 }
 
 float AnimationState::getMix(const std::string& from, const std::string& to) const {

@@ -31,8 +31,8 @@ struct TrackEntry {
     std::string animationName;
     bool loop = false;
     float duration = 0;
-    float delay = 0;      // as given to addAnimation (0 for setAnimation)
-    float trackTime = 0;  // seconds played since it started
+    float delay = 0;        // as given to addAnimation (0 for setAnimation)
+    float trackTime = 0;    // seconds played since it started
     float mixDuration = 0;  // fading in over this long (0: no mix)
     float mixTime = 0;
 

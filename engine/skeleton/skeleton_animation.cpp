@@ -111,7 +111,8 @@ bool SkeletonAnimation::setSkin(const std::string& skin) {
 void SkeletonAnimation::notify(TrackEventType type, const TrackEntryPtr& entry, const SkeletonEventData* event) {
     switch (type) {
         case TrackEventType::Start:
-            logDebug("skeleton: track " + std::to_string(entry->trackIndex) + " starts \"" + entry->animationName + "\"");
+            logDebug("skeleton: track " + std::to_string(entry->trackIndex) + " starts \"" + entry->animationName +
+                     "\"");
             if (onStart_) onStart_(*entry);
             break;
         case TrackEventType::End:
@@ -139,7 +140,8 @@ void SkeletonAnimation::drawEntry(Renderer& renderer, const DrawState& state, co
     const TexturePtr& texture = data_->texture();
     if (!region || !texture) return;
     TextureRegion shown = *region;
-    if (texture->isPlaceholder()) shown = TextureRegion{Rect(0, 0, texture->size().width, texture->size().height), false};
+    if (texture->isPlaceholder())
+        shown = TextureRegion{Rect(0, 0, texture->size().width, texture->size().height), false};
     Vec2 at = data_->offset() + Vec2(pose.x, pose.y);
     AffineTransform transform = state.transform * poseTransform(at.x, at.y, pose.rotation, pose.scale);
     Size size = data_->size();

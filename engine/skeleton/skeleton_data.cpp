@@ -167,7 +167,8 @@ std::shared_ptr<SkeletonData> SkeletonData::parse(const std::string& skeletonTex
     }
     if (auto anims = sk->find("animations"); anims != sk->end() && anims->is_object()) {
         for (auto it = anims->begin(); it != anims->end(); ++it) {
-            if (auto a = parseAnimation(it.key(), it.value(), scale, name)) data->animations_.emplace(it.key(), std::move(*a));
+            if (auto a = parseAnimation(it.key(), it.value(), scale, name))
+                data->animations_.emplace(it.key(), std::move(*a));
         }
     }
 
@@ -181,8 +182,8 @@ std::shared_ptr<SkeletonData> SkeletonData::parse(const std::string& skeletonTex
                 logWarning("skeleton: the atlas of " + name + ": region \"" + it.key() + "\" is malformed; skipped");
                 continue;
             }
-            data->regions_[it.key()] = TextureRegion{
-                Rect(r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()), false};
+            data->regions_[it.key()] =
+                TextureRegion{Rect(r[0].get<float>(), r[1].get<float>(), r[2].get<float>(), r[3].get<float>()), false};
         }
     }
     return data;
@@ -209,7 +210,8 @@ std::shared_ptr<SkeletonData> SkeletonData::load(const std::string& skeletonFile
         for (auto it = data->regions_.begin(); it != data->regions_.end();) {
             const Rect& r = it->second.rect;
             if (r.maxX() > t.width || r.maxY() > t.height) {
-                logWarning("skeleton: " + atlasFile + ": region \"" + it->first + "\" lies outside its texture; skipped");
+                logWarning("skeleton: " + atlasFile + ": region \"" + it->first +
+                           "\" lies outside its texture; skipped");
                 it = data->regions_.erase(it);
             } else {
                 ++it;
@@ -286,8 +288,10 @@ bool SkeletonDataCache::contains(const std::string& skeletonFile, const std::str
 void SkeletonDataCache::remove(const std::string& skeletonFile, const std::string& atlasFile) {
     std::string prefix = skeletonFile + "\n" + atlasFile + "\n";
     for (auto it = data_.begin(); it != data_.end();) {
-        if (it->first.compare(0, prefix.size(), prefix) == 0) it = data_.erase(it);
-        else ++it;
+        if (it->first.compare(0, prefix.size(), prefix) == 0)
+            it = data_.erase(it);
+        else
+            ++it;
     }
 }
 

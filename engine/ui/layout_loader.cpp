@@ -151,8 +151,8 @@ void checkNode(const nlohmann::json& node, const std::string& path, const std::s
     std::string type = node.value("type", "Node");
     if (!knownTypes.count(type)) out.push_back({path, "unknown node type '" + type + "'"});
     // Every member that names a frame or a picture must exist.
-    static const char* frameKeys[] = {"frame", "normal", "pressed", "disabled", "background", "cross",
-                                      "backgroundFrame"};
+    static const char* frameKeys[] = {"frame",      "normal", "pressed",        "disabled",
+                                      "background", "cross",  "backgroundFrame"};
     for (const char* key : frameKeys) {
         auto it = node.find(key);
         if (it != node.end() && it->is_string() && !it->get<std::string>().empty() && !frameExists(*it))
@@ -165,7 +165,8 @@ void checkNode(const nlohmann::json& node, const std::string& path, const std::s
     }
     for (const char* key : {"position", "size", "anchor"}) {
         auto it = node.find(key);
-        if (it != node.end() && !isNumberPair(*it)) out.push_back({path, std::string(key) + " is not a pair of numbers"});
+        if (it != node.end() && !isNumberPair(*it))
+            out.push_back({path, std::string(key) + " is not a pair of numbers"});
     }
     if (auto children = node.find("children"); children != node.end()) {
         if (!children->is_array()) {

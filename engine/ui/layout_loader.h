@@ -58,7 +58,7 @@ private:
 // Problems the layout check reports for one file: unknown node types, frames or pictures that do
 // not exist, malformed values. `frameExists` and `fileExists` answer for names in the file.
 struct LayoutProblem {
-    std::string path;     // node path inside the layout
+    std::string path;  // node path inside the layout
     std::string message;
 };
 std::vector<LayoutProblem> checkLayout(const nlohmann::json& doc, const std::set<std::string>& knownTypes,

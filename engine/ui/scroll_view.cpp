@@ -11,7 +11,7 @@ namespace engine::ui {
 namespace {
 
 constexpr const char* kAutoScrollKey = "scrollview.auto";
-constexpr float kMinInertiaSpeed = 60.0f;    // design units per second
+constexpr float kMinInertiaSpeed = 60.0f;  // design units per second
 constexpr float kStopSpeed = 15.0f;
 constexpr float kInertiaKeepPerSecond = 0.05f;  // share of the speed left after one second
 constexpr float kBounceBackTime = 0.3f;
@@ -109,7 +109,8 @@ void ScrollView::moveInner(Vec2 delta, bool fromDrag) {
             float extra = (o - prev) * 0.5f + prev;
             return std::clamp(extra, -limit, limit);
         };
-        target = clamped + Vec2{resist(over.x, prevOver.x, view.width / 2), resist(over.y, prevOver.y, view.height / 2)};
+        target =
+            clamped + Vec2{resist(over.x, prevOver.x, view.width / 2), resist(over.y, prevOver.y, view.height / 2)};
     }
     if (target == before) return;
     inner_->setPosition(target);
@@ -288,8 +289,12 @@ void ScrollView::autoScrollStep(float dt) {
 void ScrollView::scrollToTop(float time, bool attenuated) {
     startAutoScroll({inner_->getPositionX(), minOffset().y}, time, attenuated);
 }
-void ScrollView::scrollToBottom(float time, bool attenuated) { startAutoScroll({inner_->getPositionX(), 0}, time, attenuated); }
-void ScrollView::scrollToLeft(float time, bool attenuated) { startAutoScroll({0, inner_->getPositionY()}, time, attenuated); }
+void ScrollView::scrollToBottom(float time, bool attenuated) {
+    startAutoScroll({inner_->getPositionX(), 0}, time, attenuated);
+}
+void ScrollView::scrollToLeft(float time, bool attenuated) {
+    startAutoScroll({0, inner_->getPositionY()}, time, attenuated);
+}
 void ScrollView::scrollToRight(float time, bool attenuated) {
     startAutoScroll({minOffset().x, inner_->getPositionY()}, time, attenuated);
 }
@@ -307,7 +312,8 @@ void ScrollView::jumpToBottom() { setInnerContainerPosition({inner_->getPosition
 void ScrollView::jumpToLeft() { setInnerContainerPosition({0, inner_->getPositionY()}); }
 void ScrollView::jumpToRight() { setInnerContainerPosition({minOffset().x, inner_->getPositionY()}); }
 void ScrollView::jumpToPercentVertical(float percent) {
-    setInnerContainerPosition({inner_->getPositionX(), minOffset().y * (1 - std::clamp(percent, 0.0f, 100.0f) / 100.0f)});
+    setInnerContainerPosition(
+        {inner_->getPositionX(), minOffset().y * (1 - std::clamp(percent, 0.0f, 100.0f) / 100.0f)});
 }
 void ScrollView::jumpToPercentHorizontal(float percent) {
     setInnerContainerPosition({minOffset().x * std::clamp(percent, 0.0f, 100.0f) / 100.0f, inner_->getPositionY()});

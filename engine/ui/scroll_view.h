@@ -12,9 +12,18 @@ namespace engine::ui {
 enum class ScrollDirection { Vertical, Horizontal, Both };
 
 enum class ScrollEventType {
-    ScrollToTop, ScrollToBottom, ScrollToLeft, ScrollToRight,
-    Scrolling, BounceTop, BounceBottom, BounceLeft, BounceRight,
-    ScrollingBegan, ScrollingEnded, AutoscrollEnded
+    ScrollToTop,
+    ScrollToBottom,
+    ScrollToLeft,
+    ScrollToRight,
+    Scrolling,
+    BounceTop,
+    BounceBottom,
+    BounceLeft,
+    BounceRight,
+    ScrollingBegan,
+    ScrollingEnded,
+    AutoscrollEnded
 };
 
 class ScrollView : public Widget, public TouchInterceptor {
@@ -104,7 +113,10 @@ private:
     bool dragging_ = false;
     Widget* pendingChild_ = nullptr;  // the child whose touch may be taken over
     Vec2 pressAt_, lastAt_;
-    struct Sample { Vec2 delta; int64_t ms; };
+    struct Sample {
+        Vec2 delta;
+        int64_t ms;
+    };
     std::vector<Sample> samples_;
 
     bool autoScrolling_ = false;
@@ -129,7 +141,7 @@ public:
     size_t getPageCount() const { return pages_.size(); }
     NodePtr getPage(size_t index) const { return index < pages_.size() ? pages_[index] : nullptr; }
     int getCurrentPageIndex() const { return current_; }
-    void setCurrentPageIndex(int index);   // jumps
+    void setCurrentPageIndex(int index);  // jumps
     void scrollToPage(int index, float time = 0.3f);
     void addPageEventListener(PageCallback cb) { pageCallback_ = std::move(cb); }
     // Share of the view width a drag must cover to turn the page.

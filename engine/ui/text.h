@@ -9,7 +9,7 @@
 namespace engine {
 class Label;
 class BitmapLabel;
-}
+}  // namespace engine
 
 namespace engine::ui {
 
@@ -76,8 +76,14 @@ public:
     const std::string& getString() const { return text_; }
     void setPlaceHolder(const std::string& text);
     const std::string& getPlaceHolder() const { return placeholder_; }
-    void setPlaceHolderColor(Color3B c) { placeholderColor_ = c; refresh(); }
-    void setTextColor(Color3B c) { textColor_ = c; refresh(); }
+    void setPlaceHolderColor(Color3B c) {
+        placeholderColor_ = c;
+        refresh();
+    }
+    void setTextColor(Color3B c) {
+        textColor_ = c;
+        refresh();
+    }
     void setFontName(const std::string& font);
     void setFontSize(float size);
     // 0 means no limit; counted in characters, not bytes.

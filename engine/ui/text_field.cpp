@@ -1,6 +1,6 @@
 #include "engine/base/error_boundary.h"
-#include "engine/core/director.h"
 #include "engine/base/log.h"
+#include "engine/core/director.h"
 #include "engine/ui/text.h"
 
 namespace engine::ui {

@@ -193,7 +193,8 @@ void Timeline::apply(const TimelineClip& clip, float t) {
                 node->setRotation(lerp(a.value.get<float>(), b.value.get<float>(), f));
                 break;
             case TimelineProperty::Opacity:
-                node->setOpacity(static_cast<uint8_t>(std::clamp(lerp(a.value.get<float>(), b.value.get<float>(), f), 0.0f, 255.0f)));
+                node->setOpacity(static_cast<uint8_t>(
+                    std::clamp(lerp(a.value.get<float>(), b.value.get<float>(), f), 0.0f, 255.0f)));
                 break;
             case TimelineProperty::Visible:  // steps: a key holds until the next one
                 node->setVisible((f >= 1.0f ? b : a).value.get<bool>());

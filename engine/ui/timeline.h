@@ -16,12 +16,12 @@ namespace engine::ui {
 enum class TimelineProperty { Position, Scale, Rotation, Opacity, Visible, Frame };
 
 struct KeyFrame {
-    float time = 0;            // seconds from the clip's start
-    nlohmann::json value;      // [x, y] for position and scale, a number, a bool, or a frame name
+    float time = 0;        // seconds from the clip's start
+    nlohmann::json value;  // [x, y] for position and scale, a number, a bool, or a frame name
 };
 
 struct TimelineTrack {
-    std::string nodePath;      // path below the layout root ("" is the root itself)
+    std::string nodePath;  // path below the layout root ("" is the root itself)
     TimelineProperty property = TimelineProperty::Position;
     std::vector<KeyFrame> keys;  // sorted by time
 };

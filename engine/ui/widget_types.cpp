@@ -108,7 +108,8 @@ void registerStandardTypes(LayoutLoader& loader) {
         t->setTextHorizontalAlignment(alignOf(str(s.json, "align", "left")));
         t->setTextAreaWidth(num(s.json, "width", 0));
         if (auto o = s.json.find("outline"); o != s.json.end() && o->is_array() && o->size() == 4)
-            t->enableOutline(jsonColor(s.json, "outline", Color3B::black()), (*o)[3].is_number() ? (*o)[3].get<int>() : 1);
+            t->enableOutline(jsonColor(s.json, "outline", Color3B::black()),
+                             (*o)[3].is_number() ? (*o)[3].get<int>() : 1);
         t->setString(str(s.json, "text"));
         return t;
     });
@@ -123,7 +124,8 @@ void registerStandardTypes(LayoutLoader& loader) {
         std::string name;
         TextureSource source;
         if (pictureOf(s.json, name, source)) bar->loadTexture(name, source);
-        bar->setDirection(str(s.json, "direction", "left") == "right" ? LoadingBarDirection::Right : LoadingBarDirection::Left);
+        bar->setDirection(str(s.json, "direction", "left") == "right" ? LoadingBarDirection::Right
+                                                                      : LoadingBarDirection::Left);
         bar->setPercent(num(s.json, "percent", 100));
         return bar;
     });
@@ -136,8 +138,9 @@ void registerStandardTypes(LayoutLoader& loader) {
     loader.registerType("Panel", [](const NodeSpec& s) -> NodePtr {
         auto panel = Node::create<Panel>();
         if (s.json.contains("backgroundColor"))
-            panel->setBackgroundColor(jsonColor(s.json, "backgroundColor", Color3B::black()),
-                                      static_cast<uint8_t>(std::clamp(num(s.json, "backgroundOpacity", 255), 0.0f, 255.0f)));
+            panel->setBackgroundColor(
+                jsonColor(s.json, "backgroundColor", Color3B::black()),
+                static_cast<uint8_t>(std::clamp(num(s.json, "backgroundOpacity", 255), 0.0f, 255.0f)));
         if (auto f = str(s.json, "backgroundFrame"); !f.empty()) panel->setBackgroundImage(f);
         panel->setClippingEnabled(flag(s.json, "clipping", false));
         panel->setTouchEnabled(flag(s.json, "touchEnabled", false));

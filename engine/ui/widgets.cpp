@@ -199,7 +199,8 @@ void CheckBox::onTouchEnded(const Touch& touch) {
     if (eventCallback_) {
         auto cb = eventCallback_;
         NodePtr keep = self();
-        guardCall("check box event", [&] { cb(*this, selected_ ? CheckBoxEventType::Selected : CheckBoxEventType::Unselected); });
+        guardCall("check box event",
+                  [&] { cb(*this, selected_ ? CheckBoxEventType::Selected : CheckBoxEventType::Unselected); });
     }
 }
 
@@ -247,7 +248,9 @@ void Panel::setBackgroundColor(Color3B c, uint8_t opacity) {
     colorOpacity_ = opacity;
 }
 
-void Panel::setBackgroundImage(const std::string& name, TextureSource source) { background_ = resolveFrame(name, source); }
+void Panel::setBackgroundImage(const std::string& name, TextureSource source) {
+    background_ = resolveFrame(name, source);
+}
 
 void Panel::draw(Renderer& renderer, const DrawState& state) {
     Size box = getContentSize();

@@ -31,9 +31,10 @@ int main(int argc, char** argv) {
     std::cerr << "lumatide-game-server: " << error << "\n";
     return 1;
   }
-  std::cout << "lumatide-game-server: game http://127.0.0.1:" << server.gamePort() << "/game, auth https://127.0.0.1:"
-            << server.authPort() << "/auth, bind https://127.0.0.1:" << server.bindPort()
-            << "/bind; authority " << server.certificates().authority.string() << std::endl;
+  std::cout << "lumatide-game-server: game http://127.0.0.1:" << server.gamePort()
+            << "/game, auth https://127.0.0.1:" << server.authPort()
+            << "/auth, bind https://127.0.0.1:" << server.bindPort() << "/bind; authority "
+            << server.certificates().authority.string() << std::endl;
   // The services the client's live road does not use start only when asked for.
   std::unique_ptr<AccountService> accounts;
   if (options->accountPort) {

@@ -76,7 +76,10 @@ TEST_F(AppConfigTest, ABadUserValueIsNamedOnceAndTheValueBelowStays) {
         const char* logPart;  // the one line, or nullptr for none
     };
     const Case cases[] = {
-        {"wrong type", R"({"deployment": {"auth_port": "abc"}})", {}, "expected an integer, got \"abc\"; keeping 18443"},
+        {"wrong type",
+         R"({"deployment": {"auth_port": "abc"}})",
+         {},
+         "expected an integer, got \"abc\"; keeping 18443"},
         {"wrong type on the command line", nullptr, {"deployment.auth_port=abc"}, "in the command line skipped"},
         {"unknown key", R"({"deployment": {"auth_prot": 1}})", {}, "installed file has no such key"},
         {"unknown section", R"({"deploy": {"auth_port": 1}})", {}, "deploy.auth_port"},
@@ -119,8 +122,9 @@ TEST_F(AppConfigTest, TheCommandLineKeepsTextValuesText) {
 }
 
 TEST_F(AppConfigTest, CommandLineValuesAreTakenOutAndOtherFlagsStay) {
-    std::vector<std::string> args = {"--headless-frames", "10", "--config-set", "deployment.platform=android",
-                                     "--config-set=config.DEBUG=2", "--screenshot", "out.png"};
+    std::vector<std::string> args = {
+        "--headless-frames",           "10",           "--config-set", "deployment.platform=android",
+        "--config-set=config.DEBUG=2", "--screenshot", "out.png"};
     auto values = AppConfig::takeCommandLineValues(args);
     EXPECT_EQ(values, (std::vector<std::string>{"deployment.platform=android", "config.DEBUG=2"}));
     EXPECT_EQ(args, (std::vector<std::string>{"--headless-frames", "10", "--screenshot", "out.png"}));
@@ -153,8 +157,9 @@ TEST_F(AppConfigTest, PlatformTablesFollowThePlatform) {
         int debug;
         bool ios, windows;
     };
-    for (const Case& c : {Case{"linux", 1, false, false}, Case{"mac", 1, false, false}, Case{"android", 2, false, false},
-                          Case{"ios", 1, true, false}, Case{"windows", 1, false, true}}) {
+    for (const Case& c :
+         {Case{"linux", 1, false, false}, Case{"mac", 1, false, false}, Case{"android", 2, false, false},
+          Case{"ios", 1, true, false}, Case{"windows", 1, false, true}}) {
         ConfigTable table = config.tableFor(c.platform);
         EXPECT_EQ(table.getInt("DEBUG"), c.debug) << c.platform;
         EXPECT_TRUE(table.getBool("NEED_UPDATE")) << c.platform;  // every platform has the common keys

@@ -67,7 +67,9 @@ TEST_F(ClientErrorHandlerTest, AThrowingTimerAndAThrowingTouchListenerEachGiveOn
         EXPECT_EQ(laterCalls, 3) << "the timers after the failing one still ran in its frame";
 
         auto throwing = engine::TouchListener::create();
-        throwing->onTouchBegan = [](const engine::Touch&) -> bool { throw std::runtime_error("the listener went wrong"); };
+        throwing->onTouchBegan = [](const engine::Touch&) -> bool {
+            throw std::runtime_error("the listener went wrong");
+        };
         int behindTouches = 0;
         auto behind = engine::TouchListener::create();
         behind->onTouchBegan = [&](const engine::Touch&) {

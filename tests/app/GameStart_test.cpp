@@ -7,10 +7,10 @@
 #include "app/GameHook.h"
 #include "app/Global.h"
 #include "app/utils/lan_tool.h"
+#include "app/utils/num_node_util.h"
 #include "app/utils/userdata_option.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/LanguageManager.h"
-#include "app/utils/num_node_util.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "engine/actions/animation.h"
 #include "engine/input/event_dispatcher.h"
@@ -143,7 +143,7 @@ TEST_F(GameStartTest, OnAndroidARestartAsksAgainAndTheOldRunsAnswerReachesNothin
     director().stepFrames(1);
     ASSERT_EQ(answers.size(), 2u);
     EXPECT_FALSE(global().schedulerMgr);  // the new run waits
-    answers[0]("stale");                 // a second answer for the old run
+    answers[0]("stale");                  // a second answer for the old run
     EXPECT_FALSE(global().schedulerMgr);
     EXPECT_EQ(userdata_util::get_str(setting_key::READ_PHONE_STATE), "1");
     answers[1]("2");
@@ -249,9 +249,12 @@ size_t countNodes(const engine::Node& node) {
 RunShape shapeOfTheRun() {
     auto& dispatcher = engine::Director::instance().eventDispatcher();
     auto scene = engine::Director::instance().getRunningScene();
-    return {engine::FileUtils::instance().getSearchPaths(), engine::ui::TimelineCache::instance().size(),
-            engine::AnimationCache::instance().size(),    dispatcher.touchListenerCount(),
-            dispatcher.keyListenerCount(),                scene ? countNodes(*scene) : 0};
+    return {engine::FileUtils::instance().getSearchPaths(),
+            engine::ui::TimelineCache::instance().size(),
+            engine::AnimationCache::instance().size(),
+            dispatcher.touchListenerCount(),
+            dispatcher.keyListenerCount(),
+            scene ? countNodes(*scene) : 0};
 }
 
 void expectSameShape(const RunShape& now, const RunShape& first) {
@@ -268,8 +271,8 @@ void expectSameShape(const RunShape& now, const RunShape& first) {
 void leaveTracesOfTheRun(engine::Node& holder, int run) {
     num_node_util::addSpriteToNode(holder, "photo.png");
     num_node_util::addSpriteToNode(holder, "photo.png");
-    engine::FileUtils::instance().addSearchPath(engine::FileUtils::instance().getWritablePath() + "deploy/themes/1003/res/",
-                                                true);
+    engine::FileUtils::instance().addSearchPath(
+        engine::FileUtils::instance().getWritablePath() + "deploy/themes/1003/res/", true);
     engine::ui::LayoutLoader::instance().load("ui/Login/UpdateVersion.csb");
     engine::AnimationCache::instance().addAnimation("run " + std::to_string(run),
                                                     engine::Animation::create({"frame1.png"}, 0.1f));

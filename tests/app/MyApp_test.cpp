@@ -90,9 +90,8 @@ TEST_F(MyAppTest, PatchFolderFilesHideThePackagesFiles) {
     MyApp(config).addSearchPaths();
 
     const std::string patches = writablePath() + MyApp::packageName;
-    EXPECT_EQ(files.getSearchPaths(),
-              (std::vector<std::string>{patches + "res/", patches + "src/", patches + "src/app/", "res/", "src/",
-                                        "src/app/", ""}));
+    EXPECT_EQ(files.getSearchPaths(), (std::vector<std::string>{patches + "res/", patches + "src/",
+                                                                patches + "src/app/", "res/", "src/", "src/app/", ""}));
     EXPECT_EQ(files.getStringFromFile("data/table.json"), "patch");
     EXPECT_EQ(files.getStringFromFile("data/only_in_package.json"), "package");
 }
@@ -113,7 +112,8 @@ TEST_F(MyAppTest, TheLogThresholdIsTheConfiguredLevelInfoUnlessItNamesOne) {
     Global::beginRun();
     MyApp(config).loadcfg();
     EXPECT_EQ(engine::logThreshold(), engine::LogLevel::Info);
-    for (const auto& [value, expected] : {std::pair{"debug", engine::LogLevel::Debug}, std::pair{"loud", engine::LogLevel::Info}}) {
+    for (const auto& [value, expected] :
+         {std::pair{"debug", engine::LogLevel::Debug}, std::pair{"loud", engine::LogLevel::Info}}) {
         AppConfig chosen = config;
         chosen.applyOverride(std::string("deployment.log_level=") + value);
         MyApp(chosen).loadcfg();

@@ -125,7 +125,8 @@ public:
         std::vector<std::string> bodies;
         std::size_t at = 0;
         while (at + 2 <= bytes.size()) {
-            const std::size_t n = (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
+            const std::size_t n =
+                (static_cast<unsigned char>(bytes[at]) << 8) | static_cast<unsigned char>(bytes[at + 1]);
             if (n == 0 || at + 2 + n > bytes.size()) break;
             bodies.push_back(bytes.substr(at + 3, n - 1));
             at += 2 + n;

@@ -109,20 +109,22 @@ ordered_json motionKeys(Motion motion, double duration, double height) {
     // rounded to thousandths, so the file reads as it was meant
     auto r = [](double v) { return std::round(v * 1000) / 1000; };
     auto key = [r](double t, double x, double y, double rotation, double scale, double alpha) {
-        return ordered_json{{"time", r(t)}, {"x", r(x)},         {"y", r(y)},
-                            {"rotation", r(rotation)}, {"scale", r(scale)}, {"alpha", r(alpha)}};
+        return ordered_json{{"time", r(t)},      {"x", r(x)},        {"y", r(y)}, {"rotation", r(rotation)},
+                            {"scale", r(scale)}, {"alpha", r(alpha)}};
     };
     const double half = duration / 2.0;
     switch (motion) {
         case Motion::Still: return ordered_json::array({key(0, 0, 0, 0, 1, 1)});
         case Motion::Pulse:
-            return ordered_json::array({key(0, 0, 0, 0, 1, 1), key(half, 0, 0, 0, 1.15, 1), key(duration, 0, 0, 0, 1, 1)});
+            return ordered_json::array(
+                {key(0, 0, 0, 0, 1, 1), key(half, 0, 0, 0, 1.15, 1), key(duration, 0, 0, 0, 1, 1)});
         case Motion::Spin: return ordered_json::array({key(0, 0, 0, 0, 1, 1), key(duration, 0, 0, 360, 1, 1)});
         case Motion::Bounce:
             return ordered_json::array(
                 {key(0, 0, 0, 0, 1, 1), key(half, 0, height * 0.2, 0, 1, 1), key(duration, 0, 0, 0, 1, 1)});
         case Motion::Fade:
-            return ordered_json::array({key(0, 0, 0, 0, 1, 1), key(half, 0, 0, 0, 1, 0.35), key(duration, 0, 0, 0, 1, 1)});
+            return ordered_json::array(
+                {key(0, 0, 0, 0, 1, 1), key(half, 0, 0, 0, 1, 0.35), key(duration, 0, 0, 0, 1, 1)});
     }
     return ordered_json::array();
 }
@@ -187,8 +189,11 @@ void Generator::writeSkeleton(const Skeleton& sk) {
         ja["keys"] = motionKeys(a.motion, a.duration, sk.look.height);
         ja["events"] = ordered_json::array();
         for (const auto& e : a.events)
-            ja["events"].push_back(
-                {{"time", e.time}, {"name", e.name}, {"int", e.intValue}, {"float", e.floatValue}, {"string", e.stringValue}});
+            ja["events"].push_back({{"time", e.time},
+                                    {"name", e.name},
+                                    {"int", e.intValue},
+                                    {"float", e.floatValue},
+                                    {"string", e.stringValue}});
         anims[a.name] = ja;
     }
     data["animations"] = anims;
@@ -203,7 +208,8 @@ void Generator::writeSound(const Sound& sound) {
     info.format = endsWith(sound.path, ".wav")   ? SF_FORMAT_WAV | SF_FORMAT_PCM_16
                   : endsWith(sound.path, ".ogg") ? SF_FORMAT_OGG | SF_FORMAT_VORBIS
                                                  : SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    if (!sf_format_check(&info)) throw std::runtime_error(sound.path + ": this machine's sound library cannot write it");
+    if (!sf_format_check(&info))
+        throw std::runtime_error(sound.path + ": this machine's sound library cannot write it");
 
     // A short tone with a quick attack and a decay, so it neither clicks nor drones.
     const int count = static_cast<int>(sound.duration * kRate);

@@ -12,10 +12,10 @@ public:
     Generator(Painter& painter, std::filesystem::path outDir) : painter_(painter), out_(std::move(outDir)) {}
 
     // Each throws std::runtime_error naming the file it could not write.
-    void writeSheet(const Sheet& sheet);        // the plist and its texture
-    void writePicture(const Picture& picture);  // a .png or .jpg
+    void writeSheet(const Sheet& sheet);           // the plist and its texture
+    void writePicture(const Picture& picture);     // a .png or .jpg
     void writeSkeleton(const Skeleton& skeleton);  // .json, .atlas and .png
-    void writeSound(const Sound& sound);        // a tone, in the format its extension names
+    void writeSound(const Sound& sound);           // a tone, in the format its extension names
 
 private:
     std::filesystem::path prepare(const std::string& relative);  // full path, with its folder made

@@ -1,7 +1,8 @@
 // Placeholder-art generator: draws every sprite sheet, picture, skeleton and sound the manifest
 // lists into the generated asset folder, which the client searches after its shipped assets.
 //
-//   artgen --manifest assets/art-manifest.json --out build/assets-generated --stamp build/assets-generated/.artgen-files
+//   artgen --manifest assets/art-manifest.json --out build/assets-generated --stamp
+//   build/assets-generated/.artgen-files
 //
 // A malformed or duplicate entry fails the run (and so the build) with every problem listed.
 #include <algorithm>
@@ -34,10 +35,14 @@ struct Options {
 bool readOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string key = argv[i];
-        if (key == "--manifest") o.manifest = argv[i + 1];
-        else if (key == "--out") o.out = argv[i + 1];
-        else if (key == "--stamp") o.stamp = argv[i + 1];
-        else return false;
+        if (key == "--manifest")
+            o.manifest = argv[i + 1];
+        else if (key == "--out")
+            o.out = argv[i + 1];
+        else if (key == "--stamp")
+            o.stamp = argv[i + 1];
+        else
+            return false;
     }
     return !o.manifest.empty() && !o.out.empty() && !o.stamp.empty() && argc % 2 == 1;
 }
@@ -54,7 +59,9 @@ std::optional<json> parseText(const std::string& text, std::vector<std::string>&
     auto callback = [&](int, json::parse_event_t event, json& parsed) {
         switch (event) {
             case json::parse_event_t::object_start: levels.emplace_back(); break;
-            case json::parse_event_t::object_end: if (!levels.empty()) levels.pop_back(); break;
+            case json::parse_event_t::object_end:
+                if (!levels.empty()) levels.pop_back();
+                break;
             case json::parse_event_t::key: {
                 Level& l = levels.back();
                 l.lastKey = parsed.get<std::string>();
@@ -66,7 +73,8 @@ std::optional<json> parseText(const std::string& text, std::vector<std::string>&
             case json::parse_event_t::value:
                 if (!levels.empty() && parsed.is_string()) {
                     Level& l = levels.back();
-                    if (l.lastKey == "name" || l.lastKey == "path" || l.lastKey == "plist") l.entryName = parsed.get<std::string>();
+                    if (l.lastKey == "name" || l.lastKey == "path" || l.lastKey == "plist")
+                        l.entryName = parsed.get<std::string>();
                 }
                 break;
             default: break;
@@ -156,7 +164,8 @@ int main(int argc, char** argv) {
     if (auto root = parseText(text.str(), errors)) manifest = artgen::parseManifest(*root, errors, listCopies);
     if (!manifest) {
         for (const auto& e : errors) std::fprintf(stderr, "%s: error: %s\n", o.manifest.c_str(), e.c_str());
-        std::fprintf(stderr, "artgen: %zu problem(s) in the manifest; no placeholder art was generated\n", errors.size());
+        std::fprintf(stderr, "artgen: %zu problem(s) in the manifest; no placeholder art was generated\n",
+                     errors.size());
         return 1;
     }
 

@@ -55,8 +55,8 @@ public:
         return v.get<double>();
     }
 
-    std::optional<std::pair<double, double>> pair(const json& j, const char* key, const std::string& where,
-                                                  double lo, double hi) {
+    std::optional<std::pair<double, double>> pair(const json& j, const char* key, const std::string& where, double lo,
+                                                  double hi) {
         if (!j.contains(key)) return std::nullopt;
         const json& v = j[key];
         bool ok = v.is_array() && v.size() == 2 && v[0].is_number() && v[1].is_number();
@@ -64,7 +64,8 @@ public:
             for (const auto& n : v) ok = ok && std::isfinite(n.get<double>()) && n >= lo && n <= hi;
         }
         if (!ok) {
-            error(where, std::string("\"") + key + "\" must be [a, b] with numbers from " + trim(lo) + " to " + trim(hi));
+            error(where,
+                  std::string("\"") + key + "\" must be [a, b] with numbers from " + trim(lo) + " to " + trim(hi));
             return std::nullopt;
         }
         return std::make_pair(v[0].get<double>(), v[1].get<double>());
@@ -74,7 +75,8 @@ public:
         auto text = string(j, key, where, false);
         if (!text) return std::nullopt;
         auto c = parseColor(*text);
-        if (!c) error(where, "\"" + std::string(key) + "\" must be \"#rrggbb\" or \"#rrggbbaa\", not \"" + *text + "\"");
+        if (!c)
+            error(where, "\"" + std::string(key) + "\" must be \"#rrggbb\" or \"#rrggbbaa\", not \"" + *text + "\"");
         return c;
     }
 
@@ -113,9 +115,10 @@ public:
             int byte = 0;
             for (size_t k = i; k < i + 2; ++k) {
                 char ch = s[k];
-                int d = ch >= '0' && ch <= '9' ? ch - '0'
+                int d = ch >= '0' && ch <= '9'   ? ch - '0'
                         : ch >= 'a' && ch <= 'f' ? ch - 'a' + 10
-                        : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10 : -1;
+                        : ch >= 'A' && ch <= 'F' ? ch - 'A' + 10
+                                                 : -1;
                 if (d < 0) return std::nullopt;
                 byte = byte * 16 + d;
             }
@@ -148,12 +151,30 @@ Rgba colorFromName(const std::string& name) {
     float r = 0, g = 0, b = 0;
     int sector = static_cast<int>(hue / 60.0f);
     switch (sector) {
-        case 0: r = c; g = x; break;
-        case 1: r = x; g = c; break;
-        case 2: g = c; b = x; break;
-        case 3: g = x; b = c; break;
-        case 4: r = x; b = c; break;
-        default: r = c; b = x; break;
+        case 0:
+            r = c;
+            g = x;
+            break;
+        case 1:
+            r = x;
+            g = c;
+            break;
+        case 2:
+            g = c;
+            b = x;
+            break;
+        case 3:
+            g = x;
+            b = c;
+            break;
+        case 4:
+            r = x;
+            b = c;
+            break;
+        default:
+            r = c;
+            b = x;
+            break;
     }
     auto to8 = [m](float f) { return static_cast<uint8_t>(std::lround((f + m) * 255)); };
     return {to8(r), to8(g), to8(b), 255};
@@ -174,16 +195,20 @@ std::string withoutExtension(const std::string& path) {
 }
 
 std::optional<Shape> shapeFromName(const std::string& s) {
-    static const std::map<std::string, Shape> shapes = {{"rect", Shape::Rect},       {"roundrect", Shape::RoundRect},
-                                                        {"ellipse", Shape::Ellipse}, {"diamond", Shape::Diamond},
+    static const std::map<std::string, Shape> shapes = {{"rect", Shape::Rect},
+                                                        {"roundrect", Shape::RoundRect},
+                                                        {"ellipse", Shape::Ellipse},
+                                                        {"diamond", Shape::Diamond},
                                                         {"star", Shape::Star}};
     auto it = shapes.find(s);
     return it == shapes.end() ? std::nullopt : std::optional<Shape>(it->second);
 }
 
 std::optional<Motion> motionFromName(const std::string& s) {
-    static const std::map<std::string, Motion> motions = {{"still", Motion::Still}, {"pulse", Motion::Pulse},
-                                                          {"spin", Motion::Spin},   {"bounce", Motion::Bounce},
+    static const std::map<std::string, Motion> motions = {{"still", Motion::Still},
+                                                          {"pulse", Motion::Pulse},
+                                                          {"spin", Motion::Spin},
+                                                          {"bounce", Motion::Bounce},
                                                           {"fade", Motion::Fade}};
     auto it = motions.find(s);
     return it == motions.end() ? std::nullopt : std::optional<Motion>(it->second);
@@ -195,8 +220,10 @@ Look readLook(Reader& r, const json& j, const std::string& where, const std::str
     Look look;
     auto size = r.pair(j, "size", where, 1, kMaxSide);
     if (!size && !j.contains("size")) {
-        if (defaultSize) size = defaultSize;
-        else r.error(where, "missing \"size\"");
+        if (defaultSize)
+            size = defaultSize;
+        else
+            r.error(where, "missing \"size\"");
     }
     if (size) {
         look.width = static_cast<int>(size->first);
@@ -205,8 +232,10 @@ Look readLook(Reader& r, const json& j, const std::string& where, const std::str
     }
     look.color = r.color(j, "color", where).value_or(colorFromName(name));
     if (auto s = r.string(j, "shape", where, false)) {
-        if (auto shape = shapeFromName(*s)) look.shape = *shape;
-        else r.error(where, "unknown shape \"" + *s + "\" (rect, roundrect, ellipse, diamond, star)");
+        if (auto shape = shapeFromName(*s))
+            look.shape = *shape;
+        else
+            r.error(where, "unknown shape \"" + *s + "\" (rect, roundrect, ellipse, diamond, star)");
     } else {
         look.shape = defaultShape;
     }
@@ -277,8 +306,10 @@ void readSheets(Reader& r, const json& root, Manifest& m, UniqueNames& files) {
                 if (auto n = r.string(jf, "name", fwhere, true)) {
                     frame.name = *n;
                     fwhere += " (" + *n + ")";
-                    if (n->empty()) r.error(fwhere, "empty frame name");
-                    else frameNames.add(*n, fwhere);
+                    if (n->empty())
+                        r.error(fwhere, "empty frame name");
+                    else
+                        frameNames.add(*n, fwhere);
                 }
                 frame.look = readLook(r, jf, fwhere, frame.name, Shape::RoundRect, std::nullopt);
                 sheet.frames.push_back(std::move(frame));
@@ -322,8 +353,10 @@ SkeletonAnimationSpec readAnimation(Reader& r, const json& ja, const std::string
         if (anim.frames != *f) r.error(where, "\"frames\" must be a whole number");
     }
     if (auto s = r.string(ja, "motion", where, false)) {
-        if (auto motion = motionFromName(*s)) anim.motion = *motion;
-        else r.error(where, "unknown motion \"" + *s + "\" (still, pulse, spin, bounce, fade)");
+        if (auto motion = motionFromName(*s))
+            anim.motion = *motion;
+        else
+            r.error(where, "unknown motion \"" + *s + "\" (still, pulse, spin, bounce, fade)");
     }
     if (const json* events = list(r, ja, "events", where, false)) {
         for (size_t k = 0; k < events->size(); ++k) {
@@ -349,7 +382,8 @@ void readSkeletons(Reader& r, const json& root, Manifest& m, UniqueNames& files)
     for (size_t i = 0; i < skeletons->size(); ++i) {
         const json& jk = (*skeletons)[i];
         std::string where = at("", "skeletons", i);
-        if (!r.object(jk, where, {"name", "size", "color", "shape", "symbol", "label", "offset", "skins", "animations"}))
+        if (!r.object(jk, where,
+                      {"name", "size", "color", "shape", "symbol", "label", "offset", "skins", "animations"}))
             continue;
         Skeleton sk;
         if (auto n = r.string(jk, "name", where, true)) {
@@ -418,8 +452,8 @@ void readSounds(Reader& r, const json& root, Manifest& m, UniqueNames& files) {
         }
         sound.duration = r.number(js, "duration", where, 0.02, 10).value_or(0.2);
         // a pitch from the name when none is given, so sounds can be told apart by ear
-        sound.frequency = static_cast<float>(
-            r.number(js, "frequency", where, 20, 20000).value_or(440.0 + hashOf(sound.path) % 880));
+        sound.frequency =
+            static_cast<float>(r.number(js, "frequency", where, 20, 20000).value_or(440.0 + hashOf(sound.path) % 880));
         m.sounds.push_back(std::move(sound));
     }
 }
@@ -441,7 +475,9 @@ json withId(const json& value, const std::string& id) {
 }
 
 // `path` under `folder` (itself when the folder is empty).
-std::string under(const std::string& folder, const std::string& path) { return folder.empty() ? path : folder + "/" + path; }
+std::string under(const std::string& folder, const std::string& path) {
+    return folder.empty() ? path : folder + "/" + path;
+}
 
 // A package template: the sheets and skeletons of each id's package, drawn into each of its folders
 // with the hand-written files of "copy" beside them. Frame names are checked within one package
@@ -495,7 +531,8 @@ void readPackages(Reader& r, const json& root, Manifest& m, UniqueNames& files, 
 
 }  // namespace
 
-std::optional<Manifest> parseManifest(const json& root, std::vector<std::string>& errors, const CopyLister& listCopies) {
+std::optional<Manifest> parseManifest(const json& root, std::vector<std::string>& errors,
+                                      const CopyLister& listCopies) {
     Reader r(errors);
     if (!r.object(root, "manifest", {"comment", "sheets", "pictures", "skeletons", "sounds", "packages"}))
         return std::nullopt;

@@ -36,8 +36,7 @@ bool insideStar(const Box& b, float x, float y) {
 bool inside(Shape shape, const Box& b, float x, float y) {
     if (b.x1 <= b.x0 || b.y1 <= b.y0) return false;
     switch (shape) {
-        case Shape::Rect:
-            return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
+        case Shape::Rect: return x >= b.x0 && x < b.x1 && y >= b.y0 && y < b.y1;
         case Shape::RoundRect: {
             if (x < b.x0 || x >= b.x1 || y < b.y0 || y >= b.y1) return false;
             float r = std::min(b.rx(), b.ry()) * 0.4f;
@@ -49,10 +48,8 @@ bool inside(Shape shape, const Box& b, float x, float y) {
             float dx = (x - b.cx()) / b.rx(), dy = (y - b.cy()) / b.ry();
             return dx * dx + dy * dy <= 1;
         }
-        case Shape::Diamond:
-            return std::fabs(x - b.cx()) / b.rx() + std::fabs(y - b.cy()) / b.ry() <= 1;
-        case Shape::Star:
-            return insideStar(b, x, y);
+        case Shape::Diamond: return std::fabs(x - b.cx()) / b.rx() + std::fabs(y - b.cy()) / b.ry() <= 1;
+        case Shape::Star: return insideStar(b, x, y);
     }
     return false;
 }
@@ -94,9 +91,7 @@ void fillShape(SDL_Surface* s, const Look& look) {
     SDL_UnlockSurface(s);
 }
 
-void fillRect(SDL_Surface* s, SDL_Rect r, Rgba c) {
-    SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a));
-}
+void fillRect(SDL_Surface* s, SDL_Rect r, Rgba c) { SDL_FillRect(s, &r, SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a)); }
 
 // UTF-8 to code points; a malformed byte becomes U+FFFD.
 std::vector<uint32_t> decode(const std::string& s) {
@@ -308,7 +303,8 @@ SurfacePtr Painter::paint(const Look& look, const Extras& extras) {
     // A short label alone (a digit, "OK") fills the shape; longer writing shares the height.
     const bool shortLabel = look.symbol.empty() && extras.caption.empty() && decode(look.label).size() <= 3;
     std::vector<std::pair<const std::string*, float>> lines;  // text and its share of the height
-    if (!look.symbol.empty()) lines.push_back({&look.symbol, look.label.empty() && extras.caption.empty() ? 1.0f : 0.55f});
+    if (!look.symbol.empty())
+        lines.push_back({&look.symbol, look.label.empty() && extras.caption.empty() ? 1.0f : 0.55f});
     if (!look.label.empty()) lines.push_back({&look.label, shortLabel ? 0.7f : look.symbol.empty() ? 0.42f : 0.3f});
     if (!extras.caption.empty()) lines.push_back({&extras.caption, 0.18f});
     float total = 0;

@@ -88,19 +88,19 @@ public:
     virtual bool onTouch(engine::TouchPhase phase, float x, float y);
 
     // ---- fields ----
-    engine::NodePtr csb;                            // the layout loaded by the base set-up
-    engine::NodePtr bg_csb;                         // the frame layout
-    engine::NodePtr wnd_bgSp;                       // the frame's background "Bg"
-    engine::NodePtr toptitleNode;                   // the frame's title bar "TopNode"
-    std::shared_ptr<engine::ui::Button> closeBtn;   // "TopNode/CloseBtn"
-    std::shared_ptr<engine::ui::Text> titleLb;      // "TopNode/TopBg/TopLb"
+    engine::NodePtr csb;                           // the layout loaded by the base set-up
+    engine::NodePtr bg_csb;                        // the frame layout
+    engine::NodePtr wnd_bgSp;                      // the frame's background "Bg"
+    engine::NodePtr toptitleNode;                  // the frame's title bar "TopNode"
+    std::shared_ptr<engine::ui::Button> closeBtn;  // "TopNode/CloseBtn"
+    std::shared_ptr<engine::ui::Text> titleLb;     // "TopNode/TopBg/TopLb"
     // Touch receivers, not owned; only the base set-up creates the list.
     std::optional<std::vector<engine::NodeHandle>> touchers;
     std::string wnd_name;
-    engine::NodePtr m_prevnetnode;                  // the touch-prevention node
+    engine::NodePtr m_prevnetnode;  // the touch-prevention node
     bool m_needBg = false;
-    engine::TouchListenerPtr listenner;             // the window's own touch listener
-    std::shared_ptr<engine::ColorLayer> bg_layer;   // the dim layer
+    engine::TouchListenerPtr listenner;            // the window's own touch listener
+    std::shared_ptr<engine::ColorLayer> bg_layer;  // the dim layer
     // A result window's opener function, kept by the registering manager; it goes with the window.
     WndResultFunc callback;
 

@@ -36,9 +36,9 @@ public:
         if (auto open = get()) return open;
         engine::NodePtr parent = UIManager::getCurSceneLayer(layer);
         if (!parent) {
-            engine::logWarning(std::string(who) + ": the current scene has no layer " + std::to_string(layer) +
-                                   " to open it on",
-                               where);
+            engine::logWarning(
+                std::string(who) + ": the current scene has no layer " + std::to_string(layer) + " to open it on",
+                where);
             return nullptr;
         }
         std::shared_ptr<W> wnd = make();

@@ -7,8 +7,9 @@
 #include "app/world/module/login/LoginManagerInterface.h"
 
 engine::NodePtr GlobalNetworkServices::showWaitingSpinner() {
-    return callMgr(global().dialogMgr, "dialogMgr:CreatNetWaitingDialog",
-                   [](DialogManager& d) { return d.CreatNetWaitingDialog(); }, engine::NodePtr());
+    return callMgr(
+        global().dialogMgr, "dialogMgr:CreatNetWaitingDialog",
+        [](DialogManager& d) { return d.CreatNetWaitingDialog(); }, engine::NodePtr());
 }
 
 void GlobalNetworkServices::clearDialogs() {
@@ -32,6 +33,5 @@ void GlobalNetworkServices::enterEntryScene() {
 void GlobalNetworkServices::restart() { GameStart::restart(); }
 
 void GlobalNetworkServices::firstLogin(std::function<void()> callback) {
-    callMgr(global().loginMgr, "loginMgr:firstLogin",
-            [&](auto& l) { l.firstLogin(std::move(callback)); });
+    callMgr(global().loginMgr, "loginMgr:firstLogin", [&](auto& l) { l.firstLogin(std::move(callback)); });
 }

@@ -14,8 +14,9 @@ void GlobalTcpServices::showLoading(int kind, const std::string& name) {
     const std::string key = spinnerKey(kind, name);
     auto shown = spinners_.find(key);
     if (shown != spinners_.end() && engine::nodeExists(shown->second)) return;
-    engine::NodePtr spinner = callMgr(global().dialogMgr, "dialogMgr:CreatNetWaitingDialog",
-                                      [](DialogManager& d) { return d.CreatNetWaitingDialog(); }, engine::NodePtr());
+    engine::NodePtr spinner = callMgr(
+        global().dialogMgr, "dialogMgr:CreatNetWaitingDialog",
+        [](DialogManager& d) { return d.CreatNetWaitingDialog(); }, engine::NodePtr());
     if (spinner)
         spinners_[key] = spinner;
     else

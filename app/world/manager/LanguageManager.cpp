@@ -28,9 +28,8 @@ LanguageManager::LanguageManager() {
 
 int LanguageManager::convertSystemLan2MorvelLan(std::string_view systemLanguage) {
     static const std::map<std::string_view, int> systemLanguages = {
-        {"en", LANGUAGE_EN}, {"ar", LANGUAGE_AR}, {"ko", LANGUAGE_KO}, {"ja", LANGUAGE_JA},
-        {"fr", LANGUAGE_FR}, {"ru", LANGUAGE_RU}, {"de", LANGUAGE_DE}, {"es", LANGUAGE_ES},
-        {"pt", LANGUAGE_PT}, {"zh", LANGUAGE_ZH_CN},
+        {"en", LANGUAGE_EN}, {"ar", LANGUAGE_AR}, {"ko", LANGUAGE_KO}, {"ja", LANGUAGE_JA}, {"fr", LANGUAGE_FR},
+        {"ru", LANGUAGE_RU}, {"de", LANGUAGE_DE}, {"es", LANGUAGE_ES}, {"pt", LANGUAGE_PT}, {"zh", LANGUAGE_ZH_CN},
     };
     auto it = systemLanguages.find(systemLanguage);
     return it == systemLanguages.end() ? LANGUAGE_EN : it->second;

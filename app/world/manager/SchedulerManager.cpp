@@ -24,7 +24,8 @@ bool SchedulerManager::hasJob(int handle) const {
 
 bool SchedulerManager::handleInUse(int handle) const {
     if (hasJob(handle)) return true;
-    return std::any_of(m_loopAdd.begin(), m_loopAdd.end(), [&](const JobStruct& j) { return j.scheduler_handler == handle; });
+    return std::any_of(m_loopAdd.begin(), m_loopAdd.end(),
+                       [&](const JobStruct& j) { return j.scheduler_handler == handle; });
 }
 
 int SchedulerManager::nextHandle() const {

@@ -25,8 +25,8 @@ struct JobStruct {
 
     int scheduler_handler = 0;
     int job_type = JOBTYPE::TMP;
-    double timeinterval = 0;        // milliseconds between runs; 0 = every frame; fractions allowed
-    std::int64_t lastruntime = 0;   // registration time, then the time of the pass it last ran in
+    double timeinterval = 0;       // milliseconds between runs; 0 = every frame; fractions allowed
+    std::int64_t lastruntime = 0;  // registration time, then the time of the pass it last ran in
     Listener listener;
 };
 

@@ -132,8 +132,8 @@ void UIManager::alignGameHallContentUI(engine::Node* csbView) const {
 void UIManager::createBgElementForCard(engine::Size winSize, engine::Node& spriteMask, int type) const {
     const std::vector<std::string> frames =
         type == 1 ? std::vector<std::string>{"cardTheCom_elemtCircle.png", "cardTheCom_elemtp.png"}
-                  : std::vector<std::string>{"cardTheCom_musicF.png", "cardTheCom_start2.png",
-                                             "cardTheCom_start3d.png", "cardTheCom_startK.png"};
+                  : std::vector<std::string>{"cardTheCom_musicF.png", "cardTheCom_start2.png", "cardTheCom_start3d.png",
+                                             "cardTheCom_startK.png"};
     // The client's one random source is reseeded from the last six digits of the time, reversed.
     std::string digits = std::to_string(engine::clock().nowSeconds());
     std::reverse(digits.begin(), digits.end());
@@ -197,7 +197,7 @@ engine::NodePtr UIManager::createBgForCard(engine::Node& csbView, engine::Node& 
 void UIManager::showNum(double num, engine::Node& parent, float x, float y, float nscale) const {
     const double whole = std::trunc(num);
     if (!(whole >= 0)) return;  // negative (or not a number): nothing is drawn
-    std::vector<int> digits;  // least significant first
+    std::vector<int> digits;    // least significant first
     for (auto value = static_cast<unsigned long long>(whole);;) {
         digits.push_back(static_cast<int>(value % 10));
         value /= 10;

@@ -35,7 +35,8 @@ public:
     void createBgElementForCard(engine::Size winSize, engine::Node& spriteMask, int type) const;
     // Builds the album backdrop into `parent` (the album window) from its layout `csbView`, and gives
     // the layout's "Node_bg" that holds it, which the window keeps (none, logged, when it is missing).
-    engine::NodePtr createBgForCard(engine::Node& csbView, engine::Node& parent, const std::string& homebg, int type) const;
+    engine::NodePtr createBgForCard(engine::Node& csbView, engine::Node& parent, const std::string& homebg,
+                                    int type) const;
     // Draws a whole number in the album's digit sprites, ending at (x, y) from the page's left edge.
     void showNum(double num, engine::Node& parent, float x, float y, float nscale) const;
 

@@ -44,12 +44,13 @@ std::string withWrongDigest(const std::string& body) {
 void answerSlowly(httplib::Response& res, std::string body, const std::string& type, std::size_t chunk, int pauseMs) {
     const std::size_t length = body.size();
     auto held = std::make_shared<std::string>(std::move(body));
-    res.set_content_provider(length, type, [held, chunk, pauseMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-        const std::size_t n = std::min(chunk, held->size() - offset);
-        if (!sink.write(held->data() + offset, n)) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-        return true;
-    });
+    res.set_content_provider(length, type,
+                             [held, chunk, pauseMs](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                 const std::size_t n = std::min(chunk, held->size() - offset);
+                                 if (!sink.write(held->data() + offset, n)) return false;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+                                 return true;
+                             });
 }
 
 // Announces the whole length, sends `sent` bytes of it, then gives up (the connection closes).
@@ -136,25 +137,15 @@ bool DownloadServer::start(std::string* error) {
             case FaultKind::Slow:
                 answerSlowly(res, std::move(body), type, options_.slowChunkBytes, options_.slowPauseMs);
                 break;
-            case FaultKind::Truncate:
-                answerCut(res, body, type, body.size() / 2);
-                break;
-            case FaultKind::Drop:
-                answerCut(res, body, type, 0);
-                break;
-            case FaultKind::Chunked:
-                answerChunked(res, std::move(body), type);
-                break;
-            case FaultKind::WrongMd5:
-                res.set_content(withWrongDigest(body), type);
-                break;
+            case FaultKind::Truncate: answerCut(res, body, type, body.size() / 2); break;
+            case FaultKind::Drop: answerCut(res, body, type, 0); break;
+            case FaultKind::Chunked: answerChunked(res, std::move(body), type); break;
+            case FaultKind::WrongMd5: res.set_content(withWrongDigest(body), type); break;
             case FaultKind::Corrupt:
                 if (!body.empty()) body[body.size() / 2] = static_cast<char>(body[body.size() / 2] ^ 0x5a);
                 res.set_content(body, type);
                 break;
-            case FaultKind::NotJson:
-                res.set_content("<html>down for maintenance</html>", "text/html");
-                break;
+            case FaultKind::NotJson: res.set_content("<html>down for maintenance</html>", "text/html"); break;
         }
         served.status = res.status;
         record(std::move(served));

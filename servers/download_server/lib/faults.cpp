@@ -7,8 +7,8 @@ namespace download_server {
 namespace {
 
 constexpr std::pair<std::string_view, FaultKind> kKinds[] = {
-    {"slow", FaultKind::Slow},         {"truncate", FaultKind::Truncate}, {"drop", FaultKind::Drop},
-    {"chunked", FaultKind::Chunked},   {"wrong-md5", FaultKind::WrongMd5}, {"corrupt", FaultKind::Corrupt},
+    {"slow", FaultKind::Slow},        {"truncate", FaultKind::Truncate},  {"drop", FaultKind::Drop},
+    {"chunked", FaultKind::Chunked},  {"wrong-md5", FaultKind::WrongMd5}, {"corrupt", FaultKind::Corrupt},
     {"not-json", FaultKind::NotJson},
 };
 

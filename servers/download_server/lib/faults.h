@@ -22,8 +22,8 @@ enum class FaultKind {
 struct Fault {
     std::string path;  // the request path; a trailing '*' matches every path beginning with the rest
     FaultKind kind = FaultKind::Status;
-    int status = 0;    // for Status
-    int times = -1;    // how many requests it spoils; -1 = all
+    int status = 0;  // for Status
+    int times = -1;  // how many requests it spoils; -1 = all
 };
 
 // "PATH=KIND[:TIMES]", KIND being a status number or one of slow, truncate, drop, chunked,

@@ -131,16 +131,23 @@ std::optional<PackCommand> parsePackCommand(const std::vector<std::string>& argu
             into = *n;
             return true;
         };
-        if (flag == "--help" || flag == "-h") pack.help = true;
-        else if (flag == "--root") pack.root = value;
-        else if (flag == "--from") pack.from = value;
-        else if (flag == "--number" || flag == "--list") return numberGiven = true, number(pack.number);
-        else if (flag == "--id") return idGiven = true, number(pack.id);
-        else if (flag == "--patch") return number(pack.patch);
+        if (flag == "--help" || flag == "-h")
+            pack.help = true;
+        else if (flag == "--root")
+            pack.root = value;
+        else if (flag == "--from")
+            pack.from = value;
+        else if (flag == "--number" || flag == "--list")
+            return numberGiven = true, number(pack.number);
+        else if (flag == "--id")
+            return idGiven = true, number(pack.id);
+        else if (flag == "--patch")
+            return number(pack.patch);
         else if (flag == "--version") {
             if (!isVersionText(value)) return *error = "--version takes digits joined by dots", false;
             pack.version = value;
-        } else return false;
+        } else
+            return false;
         return true;
     });
     if (!ok) return std::nullopt;
@@ -150,7 +157,8 @@ std::optional<PackCommand> parsePackCommand(const std::vector<std::string>& argu
         return given;
     };
     if (!need(!pack.root.empty(), "--root")) return std::nullopt;
-    if ((pack.command == "patch" || pack.command == "theme") && !need(!pack.from.empty(), "--from")) return std::nullopt;
+    if ((pack.command == "patch" || pack.command == "theme") && !need(!pack.from.empty(), "--from"))
+        return std::nullopt;
     if (pack.command == "patch" && !need(numberGiven, "--number")) return std::nullopt;
     if (pack.command == "theme" && !need(idGiven && pack.id > 0, "--id (from 1)")) return std::nullopt;
     return pack;

@@ -22,10 +22,10 @@ struct PackCommand {
     std::string command;  // patch, theme, versions, sample
     std::filesystem::path root;
     std::filesystem::path from;
-    int number = 0;                  // patch: the patch number; theme: the list to enter it in (0: none)
-    int id = 0;                      // theme
-    std::string version = "1.0.0";   // theme, versions, sample
-    int patch = 1;                   // versions, sample
+    int number = 0;                 // patch: the patch number; theme: the list to enter it in (0: none)
+    int id = 0;                     // theme
+    std::string version = "1.0.0";  // theme, versions, sample
+    int patch = 1;                  // versions, sample
     bool help = false;
 };
 std::string packUsage();

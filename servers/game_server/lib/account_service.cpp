@@ -22,9 +22,14 @@ struct Account {
 };
 
 json accountJson(const Account& a) {
-  return {{"uid", a.uid},       {"gmail", a.gmail},   {"gid", a.gid},
-          {"fbid", a.fbid},     {"fbname", a.fbname}, {"gamecenterid", a.gcid},
-          {"gamecentername", a.gcname}, {"olddevice", a.olddevice ? "1" : "0"}};
+  return {{"uid", a.uid},
+          {"gmail", a.gmail},
+          {"gid", a.gid},
+          {"fbid", a.fbid},
+          {"fbname", a.fbname},
+          {"gamecenterid", a.gcid},
+          {"gamecentername", a.gcname},
+          {"olddevice", a.olddevice ? "1" : "0"}};
 }
 
 json ok(json info = nullptr) {
@@ -67,7 +72,8 @@ std::vector<std::pair<std::string, std::string>> splitQuery(std::string_view que
     const std::size_t amp = query.find('&');
     const std::string_view part = query.substr(0, amp);
     const std::size_t eq = part.find('=');
-    pairs.emplace_back(formDecode(part.substr(0, eq)), eq == std::string_view::npos ? "" : formDecode(part.substr(eq + 1)));
+    pairs.emplace_back(formDecode(part.substr(0, eq)),
+                       eq == std::string_view::npos ? "" : formDecode(part.substr(eq + 1)));
     if (amp == std::string_view::npos) break;
     query.remove_prefix(amp + 1);
   }
@@ -253,25 +259,24 @@ struct AccountService::Impl {
   }
 };
 
-AccountService::AccountService(AccountServiceOptions options)
-    : impl_(std::make_unique<Impl>(std::move(options))) {}
+AccountService::AccountService(AccountServiceOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
 
 AccountService::~AccountService() { stop(); }
 
 bool AccountService::start(std::string* error) {
   Impl& im = *impl_;
   for (const auto& [path, route] : routes()) {
-    im.server.Get(path, [&im](const httplib::Request& request, httplib::Response& response) {
-      im.serve(request, response);
-    });
+    im.server.Get(path,
+                  [&im](const httplib::Request& request, httplib::Response& response) { im.serve(request, response); });
   }
   im.server.Get("/serverlist", [&im](const httplib::Request&, httplib::Response& response) {
     std::lock_guard lock(im.mutex);
     response.set_content(im.options.serverList.dump(), "application/json");
   });
   stand_in::refuseBusyPorts(im.server);
-  const int bound = im.options.port == 0 ? im.server.bind_to_any_port("127.0.0.1")
-                                         : (im.server.bind_to_port("127.0.0.1", im.options.port) ? im.options.port : -1);
+  const int bound = im.options.port == 0
+                        ? im.server.bind_to_any_port("127.0.0.1")
+                        : (im.server.bind_to_port("127.0.0.1", im.options.port) ? im.options.port : -1);
   if (bound <= 0) {
     if (error) *error = "the account service cannot listen on port " + std::to_string(im.options.port);
     return false;

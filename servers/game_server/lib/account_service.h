@@ -41,8 +41,8 @@ class AccountService {
  public:
   struct Received {
     std::string path;
-    std::string query;                                       // exactly as received
-    std::vector<std::pair<std::string, std::string>> keys;   // decoded, in order
+    std::string query;                                      // exactly as received
+    std::vector<std::pair<std::string, std::string>> keys;  // decoded, in order
     bool signOk = false;
     bool orderOk = false;  // deviceid first, then the request's keys, then time and sign
   };

@@ -108,8 +108,8 @@ const Session& Accounts::openSession(const std::string& deviceId, long long now)
 }
 
 const Session* Accounts::findSession(std::string_view id) const {
-  const auto it = std::find_if(sessions_.begin(), sessions_.end(),
-                               [&](const Session& session) { return session.id == id; });
+  const auto it =
+      std::find_if(sessions_.begin(), sessions_.end(), [&](const Session& session) { return session.id == id; });
   return it == sessions_.end() ? nullptr : &*it;
 }
 
@@ -155,8 +155,6 @@ std::string Accounts::userIdForToken(std::string_view token) const {
   return it == identities_.end() ? std::string(token) : it->second;
 }
 
-void Accounts::addIdentity(std::string token, std::string userid) {
-  identities_[std::move(token)] = std::move(userid);
-}
+void Accounts::addIdentity(std::string token, std::string userid) { identities_[std::move(token)] = std::move(userid); }
 
 }  // namespace game_server

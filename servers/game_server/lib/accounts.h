@@ -56,11 +56,11 @@ struct Role {
   int vip = 1;
   int vipexp = 0;
   std::uint64_t exp = 0;
-  long long collectTime = 0;  // the next treasure chest, Unix seconds
+  long long collectTime = 0;    // the next treasure chest, Unix seconds
   long long wheelPlayDay = -1;  // the game day of the last daily-wheel play (gameDayOf); -1 none
   std::vector<int> themeids{1001};
   std::map<int, MachinePlay> machines;  // by machine id
-  int creditedPurchases = 0;  // store purchases credited so far (the first gets the first-time bonus)
+  int creditedPurchases = 0;            // store purchases credited so far (the first gets the first-time bonus)
 
   std::uint64_t gold() const { return gold_; }
 
@@ -126,8 +126,7 @@ class Accounts {
   const Session* findSession(std::string_view id) const;
 
   // Judges the sign of a request by its session-id, sign and t headers.
-  SignatureCheck checkSignature(const std::optional<std::string>& sessionId,
-                                const std::optional<std::string>& sign,
+  SignatureCheck checkSignature(const std::optional<std::string>& sessionId, const std::optional<std::string>& sign,
                                 const std::optional<std::string>& time) const;
 
   // The social user id a bind token stands for: a known identity, else the token itself.

@@ -113,8 +113,7 @@ BodyDecode decodeMsgpack(std::string_view body) {
   const msgpack::unpack_limit limits(limit, limit, limit, limit, limit, 64);
   try {
     std::size_t offset = 0;
-    const msgpack::object_handle handle =
-        msgpack::unpack(body.data(), body.size(), offset, nullptr, nullptr, limits);
+    const msgpack::object_handle handle = msgpack::unpack(body.data(), body.size(), offset, nullptr, nullptr, limits);
     if (offset != body.size()) {
       return {std::nullopt, "bytes follow the MessagePack map"};
     }

@@ -20,9 +20,8 @@ std::uint16_t decodeUint16(std::string_view bytes) {
 std::optional<std::string> deflateZlib(std::string_view data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(data.data()), static_cast<uLong>(data.size()),
-                           Z_DEFAULT_COMPRESSION);
+  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                           static_cast<uLong>(data.size()), Z_DEFAULT_COMPRESSION);
   if (rc != Z_OK) {
     return std::nullopt;
   }
@@ -60,8 +59,8 @@ std::optional<std::string> inflateZlib(std::string_view data, std::size_t cap) {
 }
 
 std::optional<std::string> frameRecord(std::string_view body, Compression compression) {
-  const bool zip = compression == Compression::Always ||
-                   (compression == Compression::Auto && body.size() > kCompressAbove);
+  const bool zip =
+      compression == Compression::Always || (compression == Compression::Auto && body.size() > kCompressAbove);
   std::string stored;
   if (zip) {
     auto deflated = deflateZlib(body);

@@ -10,12 +10,12 @@
 
 namespace game_server {
 
-inline constexpr std::uint8_t kPackProtobuf = 98;   // 'b'
-inline constexpr std::uint8_t kPackJson = 106;      // 'j'
-inline constexpr std::uint8_t kPackMsgpack = 109;   // 'm'
-inline constexpr std::uint8_t kZipFlag = 122;       // 'z': the stored body is a zlib stream
-inline constexpr std::uint8_t kPlainFlag = 0;       // what a writer puts for a plain body
-inline constexpr std::size_t kCompressAbove = 64;   // bodies longer than this are deflated
+inline constexpr std::uint8_t kPackProtobuf = 98;  // 'b'
+inline constexpr std::uint8_t kPackJson = 106;     // 'j'
+inline constexpr std::uint8_t kPackMsgpack = 109;  // 'm'
+inline constexpr std::uint8_t kZipFlag = 122;      // 'z': the stored body is a zlib stream
+inline constexpr std::uint8_t kPlainFlag = 0;      // what a writer puts for a plain body
+inline constexpr std::size_t kCompressAbove = 64;  // bodies longer than this are deflated
 inline constexpr std::size_t kMaxStoredLength = 65535;
 inline constexpr std::size_t kRecordHeaderLength = 3;
 // Inflating never grows past this: a larger result counts as a broken record.

@@ -82,8 +82,8 @@ struct GameServer::Impl {
 bool GameServer::Impl::start(std::string* error) {
   if (options.dataDir) {
     std::vector<std::string> problems;
-    MachineTables tables = MachineTables::load(*options.dataDir, options.themesDir.value_or(*options.dataDir),
-                                               &problems);
+    MachineTables tables =
+        MachineTables::load(*options.dataDir, options.themesDir.value_or(*options.dataDir), &problems);
     for (const auto& problem : problems) {
       std::cerr << "lumatide-game-server: machine tables: " << problem << std::endl;
     }
@@ -239,8 +239,7 @@ GameServer::Impl::Listener* GameServer::Impl::listenerServing(Endpoint endpoint)
   return nullptr;
 }
 
-void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request& request,
-                                     httplib::Response& response) {
+void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request& request, httplib::Response& response) {
   IncomingRequest incoming;
   incoming.path = request.path;
   incoming.body = request.body;

@@ -33,7 +33,7 @@ struct ServerOptions {
   std::optional<std::filesystem::path> dataDir;
   std::optional<std::filesystem::path> themesDir;
   std::optional<std::uint64_t> seed;  // of the random reels; absent: a fresh one, logged
-  StoreOptions store;                         // the purchase reports' key, catalogue and debug mode
+  StoreOptions store;                 // the purchase reports' key, catalogue and debug mode
 };
 
 class GameServer {

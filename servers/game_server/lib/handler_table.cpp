@@ -6,9 +6,12 @@ namespace game_server {
 
 std::string_view endpointPath(Endpoint endpoint) {
   switch (endpoint) {
-    case Endpoint::Game: return "/game";
-    case Endpoint::Auth: return "/auth";
-    case Endpoint::Bind: return "/bind";
+    case Endpoint::Game:
+      return "/game";
+    case Endpoint::Auth:
+      return "/auth";
+    case Endpoint::Bind:
+      return "/bind";
   }
   return "/game";
 }

@@ -11,9 +11,12 @@ nlohmann::json optionalJson(const std::optional<T>& value) {
 }  // namespace
 
 nlohmann::json toJson(const LedgerEntry& entry) {
-  return {{"index", entry.index},   {"player", entry.player},
-          {"cause", entry.cause},   {"msgid", optionalJson(entry.msgid)},
-          {"serial", optionalJson(entry.serial)}, {"amount", entry.amount},
+  return {{"index", entry.index},
+          {"player", entry.player},
+          {"cause", entry.cause},
+          {"msgid", optionalJson(entry.msgid)},
+          {"serial", optionalJson(entry.serial)},
+          {"amount", entry.amount},
           {"balance", entry.balance}};
 }
 

@@ -24,7 +24,7 @@ struct CellSymbol {
 };
 
 struct Reels {
-  std::vector<int> grid;  // the symbol of cell index i at grid[i - 1]
+  std::vector<int> grid;             // the symbol of cell index i at grid[i - 1]
   std::vector<CellSymbol> replaces;  // cells that turn wild once the reels have stopped
 };
 

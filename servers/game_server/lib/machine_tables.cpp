@@ -19,8 +19,8 @@ json readTable(const std::filesystem::path& path, bool array, std::vector<std::s
   json value = file ? json::parse(file, nullptr, false) : json(json::value_t::discarded);
   if (value.is_discarded() || (array ? !value.is_array() : !value.is_object())) {
     if (problems) {
-      problems->push_back(path.string() + (file ? " is not a JSON " + std::string(array ? "array" : "object")
-                                                : " cannot be read"));
+      problems->push_back(path.string() +
+                          (file ? " is not a JSON " + std::string(array ? "array" : "object") : " cannot be read"));
     }
     return array ? json::array() : json::object();
   }
@@ -53,7 +53,8 @@ std::vector<std::string> textLines(const json& value) {
   return lines;
 }
 
-std::vector<Payline> readPaylines(const std::filesystem::path& path, int cellCount, std::vector<std::string>* problems) {
+std::vector<Payline> readPaylines(const std::filesystem::path& path, int cellCount,
+                                  std::vector<std::string>* problems) {
   std::vector<Payline> lines;
   for (const auto& record : readTable(path, true, problems)) {
     Payline line;
@@ -197,7 +198,7 @@ std::uint64_t MachineTables::symbolPay(int position, int count) const {
 
 std::uint64_t MachineTables::wildPay(int count) const {
   return count >= 0 && static_cast<std::size_t>(count) < wildPays_.size() ? wildPays_[static_cast<std::size_t>(count)]
-                                                                         : 0;
+                                                                          : 0;
 }
 
 }  // namespace game_server

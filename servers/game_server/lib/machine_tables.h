@@ -72,7 +72,7 @@ class MachineTables {
     int minlevel, maxlevel, betpos;
   };
   std::vector<Range> ranges_;
-  std::vector<std::uint64_t> levelTable_;  // E(1) .. E(29); 0 where the table has no record
+  std::vector<std::uint64_t> levelTable_;               // E(1) .. E(29); 0 where the table has no record
   std::vector<std::vector<std::uint64_t>> symbolPays_;  // [position - 1][5 - count]
   std::vector<std::uint64_t> wildPays_;                 // [count], 0 where none
   mutable std::vector<std::uint64_t> curve_;            // E(30 + k), grown on demand

@@ -10,9 +10,8 @@ using Apply = std::function<bool(const nlohmann::json& given, Effects& effects, 
 
 std::optional<Garble> garbleNamed(std::string_view name) {
   static const std::map<std::string_view, Garble> kNames = {
-      {"bad-zip", Garble::BadZip},     {"truncated", Garble::Truncated},
-      {"bad-flag", Garble::BadFlag},   {"bad-body", Garble::BadBody},
-      {"short-record", Garble::ShortRecord}, {"flag-only", Garble::FlagOnly},
+      {"bad-zip", Garble::BadZip},   {"truncated", Garble::Truncated},      {"bad-flag", Garble::BadFlag},
+      {"bad-body", Garble::BadBody}, {"short-record", Garble::ShortRecord}, {"flag-only", Garble::FlagOnly},
   };
   const auto it = kNames.find(name);
   return it == kNames.end() ? std::nullopt : std::optional<Garble>(it->second);
@@ -20,8 +19,10 @@ std::optional<Garble> garbleNamed(std::string_view name) {
 
 std::optional<AckStyle> ackNamed(std::string_view name) {
   static const std::map<std::string_view, AckStyle> kNames = {
-      {"header", AckStyle::Header}, {"capital", AckStyle::CapitalHeader},
-      {"message", AckStyle::Message}, {"none", AckStyle::None},
+      {"header", AckStyle::Header},
+      {"capital", AckStyle::CapitalHeader},
+      {"message", AckStyle::Message},
+      {"none", AckStyle::None},
   };
   const auto it = kNames.find(name);
   return it == kNames.end() ? std::nullopt : std::optional<AckStyle>(it->second);
@@ -47,8 +48,16 @@ const std::map<std::string, Apply, std::less<>>& kinds() {
   static const std::map<std::string, Apply, std::less<>> kTable = {
       {"normal", [](const nlohmann::json&, Effects&, std::string&) { return true; }},
       {"silent", [](const nlohmann::json&, Effects& e, std::string&) { return e.hold = true; }},
-      {"status500", [](const nlohmann::json&, Effects& e, std::string&) { e.status = 500; return true; }},
-      {"status401", [](const nlohmann::json&, Effects& e, std::string&) { e.status = 401; return true; }},
+      {"status500",
+       [](const nlohmann::json&, Effects& e, std::string&) {
+         e.status = 500;
+         return true;
+       }},
+      {"status401",
+       [](const nlohmann::json&, Effects& e, std::string&) {
+         e.status = 401;
+         return true;
+       }},
       {"exit", [](const nlohmann::json&, Effects& e, std::string&) { return e.exitPush = true; }},
       {"multi",
        [](const nlohmann::json& given, Effects& e, std::string& error) {

@@ -75,8 +75,8 @@ bool ProtobufSchema::load(const std::filesystem::path& file, std::string* error)
   loaded->files.RecordErrorsTo(&loaded->fileErrors);
   const pb::FileDescriptor* schema = loaded->pool.FindFileByName(file.filename().string());
   if (!schema) {
-    return fail(error, "schema " + file.string() + " does not load: " + loaded->fileErrors.text +
-                           loaded->poolErrors.text);
+    return fail(error,
+                "schema " + file.string() + " does not load: " + loaded->fileErrors.text + loaded->poolErrors.text);
   }
   loaded->package = schema->package();
   loaded->packet = loaded->type("Packet");
@@ -86,7 +86,8 @@ bool ProtobufSchema::load(const std::filesystem::path& file, std::string* error)
   };
   if (!field("msgid", pb::FieldDescriptor::TYPE_INT32, 1) || !field("msgname", pb::FieldDescriptor::TYPE_STRING, 2) ||
       !field("body", pb::FieldDescriptor::TYPE_BYTES, 3)) {
-    return fail(error, "schema " + file.string() + " has no Packet { int32 msgid = 1; string msgname = 2; bytes body = 3; }");
+    return fail(error,
+                "schema " + file.string() + " has no Packet { int32 msgid = 1; string msgname = 2; bytes body = 3; }");
   }
   loaded_ = std::move(loaded);
   return true;

@@ -334,10 +334,11 @@ void RawCaptureProxy::relay(Connection& connection) {
         break;
       }
       const int reason = SSL_get_error(ssl, rc);
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      const bool wait = (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) && left.count() > 0 &&
-                        waitFor(connection.client, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT,
-                                static_cast<int>(left.count()));
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const bool wait =
+          (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE) && left.count() > 0 &&
+          waitFor(connection.client, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, static_cast<int>(left.count()));
       if (!wait) {
         // A client that refuses the certificate ends here; that is its answer, not ours to fix.
         std::cerr << options_.name << ": TLS handshake ended: " << takeOpensslErrors() << "\n";

@@ -44,9 +44,8 @@ std::optional<std::string> RecordedRequest::header(std::string_view lowerName) c
 nlohmann::json toJson(const RecordedRequest& request) {
   auto records = nlohmann::json::array();
   for (const auto& record : request.records) {
-    records.push_back({{"storedLength", record.storedLength},
-                       {"zipFlag", record.zipFlag},
-                       {"bodyLength", record.bodyLength}});
+    records.push_back(
+        {{"storedLength", record.storedLength}, {"zipFlag", record.zipFlag}, {"bodyLength", record.bodyLength}});
   }
   const auto& response = request.response;
   return {
@@ -79,10 +78,14 @@ nlohmann::json toJson(const RecordedRequest& request) {
 }
 
 nlohmann::json toJson(const SignatureMismatch& mismatch) {
-  return {{"requestIndex", mismatch.requestIndex}, {"path", mismatch.path},
-          {"serial", optionalJson(mismatch.serial)}, {"msgname", mismatch.msgname},
-          {"sessionId", optionalJson(mismatch.sessionId)}, {"sign", optionalJson(mismatch.sign)},
-          {"t", optionalJson(mismatch.time)}, {"reason", mismatch.reason}};
+  return {{"requestIndex", mismatch.requestIndex},
+          {"path", mismatch.path},
+          {"serial", optionalJson(mismatch.serial)},
+          {"msgname", mismatch.msgname},
+          {"sessionId", optionalJson(mismatch.sessionId)},
+          {"sign", optionalJson(mismatch.sign)},
+          {"t", optionalJson(mismatch.time)},
+          {"reason", mismatch.reason}};
 }
 
 nlohmann::json toJson(const ProtocolFault& fault) {

@@ -28,18 +28,18 @@ struct RecordedResponse {
   std::vector<nlohmann::json> messages;
   std::vector<std::pair<std::string, std::string>> headers;
   std::size_t bodyLength = 0;
-  bool held = false;     // kept without an answer
-  bool released = false; // answered late, after being held
-  bool dropped = false;  // never answered: the server stopped first
+  bool held = false;      // kept without an answer
+  bool released = false;  // answered late, after being held
+  bool dropped = false;   // never answered: the server stopped first
 };
 
 struct RecordedRequest {
   std::size_t index = 0;
   std::string path;
-  std::string requestLine;               // as received, e.g. "POST /game HTTP/1.1"
-  std::vector<std::string> headerLines;  // as received, in order, without the line ends
+  std::string requestLine;                                   // as received, e.g. "POST /game HTTP/1.1"
+  std::vector<std::string> headerLines;                      // as received, in order, without the line ends
   std::vector<std::pair<std::string, std::string>> headers;  // as parsed, names in lower case
-  std::string body;                      // raw bytes
+  std::string body;                                          // raw bytes
   std::optional<long long> serial;
   bool repeatedSerial = false;  // a serial seen before
   bool repeatedBody = false;    // ... with the same body as the last time

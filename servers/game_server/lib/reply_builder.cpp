@@ -43,9 +43,7 @@ std::string spoil(const std::string& packet, const std::vector<std::string>& bod
 
 }  // namespace
 
-nlohmann::json requestInfoMessage(long long serial) {
-  return makeMessage("user_request_info_s2c", {{"sn", serial}});
-}
+nlohmann::json requestInfoMessage(long long serial) { return makeMessage("user_request_info_s2c", {{"sn", serial}}); }
 
 Reply buildReply(std::vector<nlohmann::json> answer, std::optional<long long> serial, const Effects& effects) {
   Reply reply;

@@ -56,8 +56,8 @@ void checkName(const nlohmann::json& message, RecordedRequest& record) {
     record.faults.push_back("the request carries no msgid");
   } else if (const auto mapped = messageNameForId(*id)) {
     if (!ownName.is_string() || ownName.get_ref<const std::string&>() != *mapped) {
-      record.faults.push_back("msgid " + std::to_string(*id) + " names " + std::string(*mapped) +
-                              " but msgname says " + (ownName.is_string() ? ownName.get<std::string>() : "nothing"));
+      record.faults.push_back("msgid " + std::to_string(*id) + " names " + std::string(*mapped) + " but msgname says " +
+                              (ownName.is_string() ? ownName.get<std::string>() : "nothing"));
     }
   }
   if (const auto name = deliveredName(message)) {
@@ -154,8 +154,14 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
   const SignatureCheck check = state.accounts.checkSignature(namedSession, record.header("sign"), record.header("t"));
   record.sign = check.match;
   if (check.match == SignMatch::Mismatch) {
-    outcome.mismatch = SignatureMismatch{0, request.path, record.serial, record.msgname, namedSession,
-                                         record.header("sign"), record.header("t"), check.reason};
+    outcome.mismatch = SignatureMismatch{0,
+                                         request.path,
+                                         record.serial,
+                                         record.msgname,
+                                         namedSession,
+                                         record.header("sign"),
+                                         record.header("t"),
+                                         check.reason};
   }
 
   const Effects effects = state.misbehaviours.take(request.path, record.msgname);
@@ -182,8 +188,9 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
         record.replayed = true;
       } else {
         const Session* session = namedSession ? state.accounts.findSession(*namedSession) : nullptr;
-        HandlerContext context{*endpoint, *record.message, session, now, state.accounts, effects, record.serial,
-                               state.machines ? &*state.machines : nullptr};
+        HandlerContext context{
+            *endpoint,      *record.message, session,       now,
+            state.accounts, effects,         record.serial, state.machines ? &*state.machines : nullptr};
         try {
           answer = entry->handler(context);
           if (storable) {

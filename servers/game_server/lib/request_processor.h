@@ -28,8 +28,8 @@ struct ServerState {
 
 struct IncomingRequest {
   std::string path;
-  std::string requestLine;               // raw, when a capture has it
-  std::vector<std::string> headerLines;  // raw, in order, when a capture has it
+  std::string requestLine;                                   // raw, when a capture has it
+  std::vector<std::string> headerLines;                      // raw, in order, when a capture has it
   std::vector<std::pair<std::string, std::string>> headers;  // names in lower case; the raw lines win
   std::string body;
 };

@@ -42,8 +42,9 @@ bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std:
         error = "configuration \"" + key + "\" is not a port";
         return false;
       }
-      (key == "gamePort" ? options.server.gamePort : key == "authPort" ? options.server.authPort
-                                                                       : options.server.bindPort.emplace()) = *port;
+      (key == "gamePort"   ? options.server.gamePort
+       : key == "authPort" ? options.server.authPort
+                           : options.server.bindPort.emplace()) = *port;
     } else if (key == "certDir" && value.is_string()) {
       options.server.certDir = value.get<std::string>();
     } else if (key == "portFile" && value.is_string()) {
@@ -153,8 +154,9 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       if (!port) {
         return fail(flag + " needs a port number, not \"" + value + "\"");
       }
-      (flag == "--game-port" ? options.server.gamePort : flag == "--auth-port" ? options.server.authPort
-                                                                               : options.server.bindPort.emplace()) = *port;
+      (flag == "--game-port"   ? options.server.gamePort
+       : flag == "--auth-port" ? options.server.authPort
+                               : options.server.bindPort.emplace()) = *port;
     } else if (flag == "--data-dir" || flag == "--themes-dir") {
       (flag == "--data-dir" ? options.server.dataDir : options.server.themesDir) = value;
       if (flag == "--data-dir") options.server.store.dataDir = value;

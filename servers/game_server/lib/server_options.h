@@ -1,7 +1,7 @@
 #pragma once
 // The program's start-up options: a JSON configuration file and command-line flags over it.
-#include <filesystem>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +13,9 @@ namespace game_server {
 struct LaunchOptions {
   ServerOptions server;
   std::optional<std::filesystem::path> portFile;  // written once listening: the ports and the authority
-  std::optional<std::uint16_t> accountPort;  // the account service and server list, when given
-  std::string accountSignKey;                // the key its signatures are checked with
-  std::optional<std::uint16_t> tcpPort;      // the TCP game stream, when given
+  std::optional<std::uint16_t> accountPort;       // the account service and server list, when given
+  std::string accountSignKey;                     // the key its signatures are checked with
+  std::optional<std::uint16_t> tcpPort;           // the TCP game stream, when given
   bool help = false;
 };
 

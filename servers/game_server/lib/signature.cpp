@@ -27,11 +27,16 @@ std::string expectedSign(std::string_view sessionId, std::string_view secretKey,
 
 std::string_view signMatchName(SignMatch match) {
   switch (match) {
-    case SignMatch::Current: return "current";
-    case SignMatch::BeforeSignIn: return "before-sign-in";
-    case SignMatch::EarlierSession: return "earlier-session";
-    case SignMatch::Renewal: return "renewal";
-    case SignMatch::Mismatch: return "mismatch";
+    case SignMatch::Current:
+      return "current";
+    case SignMatch::BeforeSignIn:
+      return "before-sign-in";
+    case SignMatch::EarlierSession:
+      return "earlier-session";
+    case SignMatch::Renewal:
+      return "renewal";
+    case SignMatch::Mismatch:
+      return "mismatch";
   }
   return "mismatch";
 }

@@ -95,7 +95,8 @@ struct TcpGameListener::Impl {
 
   void greet(Connection& c) {
     if (!options.greet) return;
-    sendAll(c.fd, tcpFrame(json{{"msgid", 0}, {"msgname", "server_day_init_s2c"},
+    sendAll(c.fd, tcpFrame(json{{"msgid", 0},
+                                {"msgname", "server_day_init_s2c"},
                                 {"timestamp", static_cast<long long>(std::time(nullptr))}}
                                .dump()));
   }
@@ -120,8 +121,10 @@ struct TcpGameListener::Impl {
       if (message.is_null()) continue;
       const std::string name = message.value("msgname", "");
       if (name == "heart_beat_c2s" && options.answerHeartbeats) {
-        sendAll(c.fd, tcpFrame(json{{"msgid", 0}, {"msgname", "heart_beat_s2c"},
-                                    {"time", message.value("time", json())}, {"stime", nowMillis()}}
+        sendAll(c.fd, tcpFrame(json{{"msgid", 0},
+                                    {"msgname", "heart_beat_s2c"},
+                                    {"time", message.value("time", json())},
+                                    {"stime", nowMillis()}}
                                    .dump()));
       } else if (name == "user_reconnect_c2s") {
         sendAll(c.fd, tcpFrame(json{{"msgid", 0}, {"msgname", "user_reconnect_s2c"}}.dump()));
@@ -209,7 +212,8 @@ bool TcpGameListener::start(std::string* error) {
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   address.sin_port = htons(im.options.port);
   socklen_t length = sizeof address;
-  if (::bind(im.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(im.listener, 16) != 0 ||
+  if (::bind(im.listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(im.listener, 16) != 0 ||
       ::getsockname(im.listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
     return fail("the TCP listener cannot listen on port " + std::to_string(im.options.port));
   }

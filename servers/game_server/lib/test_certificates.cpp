@@ -21,8 +21,12 @@ constexpr long kValidSeconds = 3650L * 24 * 3600;
 constexpr long kBackdateSeconds = 24 * 3600;  // tolerates a clock a little behind
 constexpr long kRenewWithinSeconds = 7L * 24 * 3600;
 
-struct KeyFree { void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); } };
-struct CertFree { void operator()(X509* cert) const { X509_free(cert); } };
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct CertFree {
+  void operator()(X509* cert) const { X509_free(cert); }
+};
 using Key = std::unique_ptr<EVP_PKEY, KeyFree>;
 using Cert = std::unique_ptr<X509, CertFree>;
 
@@ -53,10 +57,9 @@ Cert makeCertificate(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PK
   X509_gmtime_adj(X509_getm_notAfter(cert.get()), kValidSeconds);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Lumatide test"), -1,
-                             -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1,
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("Lumatide test"), -1, -1,
                              0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
   X509* signer = issuer ? issuer : cert.get();
   X509_set_issuer_name(cert.get(), X509_get_subject_name(signer));
   bool ok = addExtension(cert.get(), signer, NID_subject_key_identifier, "hash");
@@ -141,8 +144,8 @@ bool generate(const CertificateFiles& files, std::string* error) {
     return false;
   }
   const Cert authority = makeCertificate(authorityKey.get(), "Lumatide test authority", nullptr, nullptr, true);
-  const Cert server = authority ? makeCertificate(serverKey.get(), "localhost", authority.get(), authorityKey.get(), false)
-                                : nullptr;
+  const Cert server =
+      authority ? makeCertificate(serverKey.get(), "localhost", authority.get(), authorityKey.get(), false) : nullptr;
   if (!authority || !server) {
     *error = "certificate generation failed: " + takeOpensslErrors();
     return false;

@@ -33,7 +33,9 @@ protected:
         list->OnPageChangeed = [this] { ++pageChanges; };
         return list;
     }
-    static engine::Vec2 middle(const ScrollView& list) { return kListAt + engine::Vec2{list.width / 2, list.height / 2}; }
+    static engine::Vec2 middle(const ScrollView& list) {
+        return kListAt + engine::Vec2{list.width / 2, list.height / 2};
+    }
     static float axis(const ScrollView& list) {
         return list.isHorizontal() ? list.contentPosition().x : list.contentPosition().y;
     }
@@ -106,14 +108,13 @@ TEST_F(ScrollViewTest, ADragOvershootsEachEndByOneCellWhateverTheMargin) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.direction == base_ui::DIRECTION_VERTICAL ? "vertical" : "horizontal") +
-                     (c.towardEnd ? " toward the end" : " toward the start") + ", margin " +
-                     std::to_string(c.riskdis));
+                     (c.towardEnd ? " toward the end" : " toward the start") + ", margin " + std::to_string(c.riskdis));
         auto list = makeList(c.direction, [&](ScrollViewParams& p) { p.riskdis = c.riskdis; });
         list->SetDatas(numbers(20));
         if (c.towardEnd) list->DirectToEndIndex();
         const float along = c.towardEnd ? 60.0f : -60.0f;  // vertical: up toward the end; horizontal: left
-        const engine::Vec2 step = c.direction == base_ui::DIRECTION_VERTICAL ? engine::Vec2{0, along}
-                                                                              : engine::Vec2{-along, 0};
+        const engine::Vec2 step =
+            c.direction == base_ui::DIRECTION_VERTICAL ? engine::Vec2{0, along} : engine::Vec2{-along, 0};
         const engine::Vec2 from = middle(*list) - step * 2;
         begin(from);
         for (int i = 1; i <= 5; ++i) move(from + step * static_cast<float>(i));  // 300 pixels
@@ -143,10 +144,8 @@ TEST_F(ScrollViewTest, OnlyAQuickTouchWithMomentumAboveTheMinimumGlides) {
         bool glides;
     };
     const Case cases[] = {
-        {"199 ms", 199, std::nullopt, true},
-        {"200 ms", 200, std::nullopt, false},
-        {"momentum 0.05", 50, 0.05f, false},
-        {"momentum just above 0.05", 50, 0.0501f, true},
+        {"199 ms", 199, std::nullopt, true}, {"200 ms", 200, std::nullopt, false},
+        {"momentum 0.05", 50, 0.05f, false}, {"momentum just above 0.05", 50, 0.0501f, true},
         {"no moves", 50, 0.0f, false},
     };
     for (const Case& c : cases) {
@@ -355,9 +354,8 @@ TEST_F(ScrollViewTest, AddingAndRemovingChangeTheOwnersOwnList) {
     auto data = numbers(10);
     list->SetDatas(data);
     auto extra = std::make_shared<testing_support::NumberDatum>(0);
-    list->AddData(extra, true, [](const base_ui::DatumPtr& a, const base_ui::DatumPtr& b) {
-        return numberOf(a) < numberOf(b);
-    });
+    list->AddData(extra, true,
+                  [](const base_ui::DatumPtr& a, const base_ui::DatumPtr& b) { return numberOf(a) < numberOf(b); });
     ASSERT_EQ(data->size(), 11u);
     EXPECT_EQ(data->front(), extra);
     EXPECT_EQ(list->getDataIndex(extra), 1);

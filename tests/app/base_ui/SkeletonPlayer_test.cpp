@@ -83,7 +83,8 @@ TEST_F(SkeletonPlayerTest, TheFourNotificationsCallTheirCallbacksWithTheirRecord
     SkeletonPlayer player;
     auto p = SkeletonParams::create();
     auto record = [this](const std::string& kind) {
-        return [this, kind](const std::any& params) { calls.push_back(kind + ":" + std::any_cast<std::string>(params)); };
+        return
+            [this, kind](const std::any& params) { calls.push_back(kind + ":" + std::any_cast<std::string>(params)); };
     };
     p.aniStartCB = record("start");
     p.aniStartCB_params = std::string("s");

@@ -33,7 +33,8 @@ protected:
     }
     std::shared_ptr<DesktopStore> install() {
         auto store = std::make_shared<DesktopStore>(
-            recording, DesktopStore::Settings{testing_support::storeTestKeys().keyFile, writablePath() + "store.json", ""});
+            recording,
+            DesktopStore::Settings{testing_support::storeTestKeys().keyFile, writablePath() + "store.json", ""});
         auto before = bridge::setStaticBridge(store);
         if (!previous) previous = before;
         return store;
@@ -45,7 +46,8 @@ protected:
     // Buys `sku` and gives the answers that come within `frames` frames.
     std::vector<std::string> buy(const std::string& sku, int frames = 2) {
         auto answers = std::make_shared<std::vector<std::string>>();  // a late answer may come after we return
-        last = GoogleServiceHelper::buy(sku, [answers](const std::string& a) { answers->push_back(a); }, "payload-7");
+        last = GoogleServiceHelper::buy(
+            sku, [answers](const std::string& a) { answers->push_back(a); }, "payload-7");
         for (int i = 0; i < frames; ++i) frame();
         return *answers;
     }
@@ -130,7 +132,8 @@ TEST_F(DesktopStoreTest, ScriptedOutcomes) {
 TEST_F(DesktopStoreTest, AnAnswerPendingWhenTheRunEndsIsDropped) {
     install();
     std::vector<std::string> answers;
-    GoogleServiceHelper::buy("coins_1", [&](const std::string& a) { answers.push_back(a); }, "");
+    GoogleServiceHelper::buy(
+        "coins_1", [&](const std::string& a) { answers.push_back(a); }, "");
     Global::endRun();
     startRun();
     frame();

@@ -21,8 +21,8 @@ protected:
         AppTest::SetUp();
         Global::beginRun().schedulerMgr = std::make_shared<SchedulerManager>();
         socket = std::make_unique<CSocket>([this](const std::string& body) { frames.push_back(body); });
-        for (const char* name : {CSocket::EVENT_CONNECT_SUCCESE, CSocket::EVENT_CONNECT_RECONNECT,
-                                 CSocket::EVENT_SOCKET_CLOSED})
+        for (const char* name :
+             {CSocket::EVENT_CONNECT_SUCCESE, CSocket::EVENT_CONNECT_RECONNECT, CSocket::EVENT_SOCKET_CLOSED})
             socket->addEventListener(name, [this](const SyncEventRecord& e) { events.push_back(e.name); });
     }
     void TearDown() override {

@@ -33,7 +33,8 @@ protected:
             http = made.get();
             return made;
         });
-        manager->AddHandler("query_lottery_info_success_s2c", [this](const nlohmann::json& m) { delivered.push_back(m); });
+        manager->AddHandler("query_lottery_info_success_s2c",
+                            [this](const nlohmann::json& m) { delivered.push_back(m); });
     }
     void send(int id, const std::string& name = "query_lottery_info_c2s", const EndpointRecord& to = kGame) {
         manager->SendMsg(message(id, name), true, to);
@@ -103,7 +104,8 @@ TEST_F(TransportHttpClientTest, OneRequestInFlightTheNextGoesOutOnTheTickAfterTh
 }
 
 TEST_F(TransportHttpClientTest, ARequestSentByAHandlerGoesOutAtOnce) {
-    manager->AddHandler("query_lottery_info_success_s2c", [this](const nlohmann::json&) { send(64, "play_lottery_c2s"); });
+    manager->AddHandler("query_lottery_info_success_s2c",
+                        [this](const nlohmann::json&) { send(64, "play_lottery_c2s"); });
     send(61);
     answerInFlight();
     tick();
@@ -201,18 +203,21 @@ TEST_P(SerialHeaderTest, OnlyALowerCaseSerialHeaderAcknowledges) {
     EXPECT_EQ(client().statu(), STATU::IDLE);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, SerialHeaderTest,
-    ::testing::Values(AckCase{"plain", "serial:2\r\n", true}, AckCase{"blank", "serial: 2\r\n", true},
-                      AckCase{"tab", "serial:\t2\r\n", true}, AckCase{"capital", "Serial: 2\r\n", false},
-                      AckCase{"blankBeforeColon", "serial : 2\r\n", false}, AckCase{"zero", "serial: 0\r\n", false},
-                      AckCase{"none", "", false}, AckCase{"tooLong", "serial: 123456789012345678901234567890\r\n", false}),
-    [](const ::testing::TestParamInfo<AckCase>& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Replies, SerialHeaderTest,
+                         ::testing::Values(AckCase{"plain", "serial:2\r\n", true},
+                                           AckCase{"blank", "serial: 2\r\n", true},
+                                           AckCase{"tab", "serial:\t2\r\n", true},
+                                           AckCase{"capital", "Serial: 2\r\n", false},
+                                           AckCase{"blankBeforeColon", "serial : 2\r\n", false},
+                                           AckCase{"zero", "serial: 0\r\n", false}, AckCase{"none", "", false},
+                                           AckCase{"tooLong", "serial: 123456789012345678901234567890\r\n", false}),
+                         [](const ::testing::TestParamInfo<AckCase>& p) { return std::string(p.param.what); });
 
 TEST_F(TransportHttpClientTest, AnAcknowledgementMessageInsideTheReplyFreesTheQueue) {
     send(61);
-    http->answer(http->last().id, 200, "",
-                 reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 2}}}));
+    http->answer(
+        http->last().id, 200, "",
+        reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 2}}}));
     tick();
     EXPECT_EQ(delivered.size(), 1u);
     EXPECT_EQ(client().statu(), STATU::IDLE);
@@ -251,8 +256,9 @@ TEST_F(TransportHttpClientTest, AReplyForAnotherSerialFreesTheQueueAndTheHeadGoe
 
 TEST_F(TransportHttpClientTest, AnAcknowledgementMessageForAnotherSerialDeliversNothing) {
     send(61);
-    http->answer(http->last().id, 200, "",
-                 reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 7}}}));
+    http->answer(
+        http->last().id, 200, "",
+        reply({message(62, "query_lottery_info_success_s2c"), {{"msgname", "user_request_info_s2c"}, {"sn", 7}}}));
     tick();
     EXPECT_TRUE(delivered.empty());
     EXPECT_EQ(client().statu(), STATU::IDLE);

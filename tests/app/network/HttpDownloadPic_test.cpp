@@ -52,11 +52,12 @@ protected:
     void publishTheme(int id, const std::string& version) {
         std::string big(200000, '\0');
         for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 2654435761u) >> 13);
-        download_server::writeTheme(serverRoot, id, version,
-                                    folderWith("theme", {{"res/big.bin", big},
-                                                         {"res/data/game_theme_line.json", "{\"lines\":[]}"},
-                                                         {"res/ui/csdResources/game_theme/game_theme.plist", "<plist/>"}}),
-                                    nullptr);
+        download_server::writeTheme(
+            serverRoot, id, version,
+            folderWith("theme", {{"res/big.bin", big},
+                                 {"res/data/game_theme_line.json", "{\"lines\":[]}"},
+                                 {"res/ui/csdResources/game_theme/game_theme.plist", "<plist/>"}}),
+            nullptr);
     }
     std::string publishPatch(int n, const std::map<std::string, std::string>& files) {
         return download_server::writePatch(serverRoot, n, folderWith("patch" + std::to_string(n), files), nullptr)->md5;
@@ -208,7 +209,8 @@ TEST_F(HttpDownloadPicTest, AHostileOrDamagedPackageFailsAndLeavesNothingOutside
         downloader()->requestTheme("1.0", id, reports.record());
         ASSERT_TRUE(stepUntil([&] { return reports.ended(); }));
         EXPECT_TRUE(reports.events.back().isFailed());
-        EXPECT_FALSE(fs::exists(writableFile("deploy/themes/" + std::to_string(id) + "/res/data/game_theme_line.json")));
+        EXPECT_FALSE(
+            fs::exists(writableFile("deploy/themes/" + std::to_string(id) + "/res/data/game_theme_line.json")));
         EXPECT_FALSE(fs::exists(writableFile("deploy/themes/" + std::to_string(id) + ".thm")));
         EXPECT_FALSE(fs::exists(writableFile("escaped.txt")));
         EXPECT_FALSE(fs::exists(writableFile("deploy/escaped.txt")));
@@ -256,7 +258,8 @@ TEST_F(HttpDownloadPicTest, PicturesFollowWebRedirectsOnly) {
     download_server::writeFile(serverRoot / "slots/photo_cache/p.png", "photo", nullptr);
     routes->Get("/to-photo", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(photo); });
     routes->Get("/relative", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/to-photo"); });
-    routes->Get("/to-file", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
+    routes->Get("/to-file",
+                [](const httplib::Request&, httplib::Response& res) { res.set_redirect("file:///etc/passwd"); });
     routes->Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     network_test::LoopbackServer social(std::move(routes));
     const std::string base = "http://127.0.0.1:" + std::to_string(social.port());
@@ -348,8 +351,9 @@ TEST_F(HttpDownloadPicTest, TheTokenInspectionNeedsItsSettingsAndKeepsSecretsOut
     global().config.set("CONFIG_FB_GRAPH_URL", "https://graph.example");
     down->getFBIdByToken("to&ken=1");
     ASSERT_EQ(recorded.sent.size(), 1u);
-    EXPECT_EQ(recorded.sent[0].url, "https://graph.example/debug_token?input_token=to%26ken%3D1"
-                                    "&access_token=4242%7C0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(recorded.sent[0].url,
+              "https://graph.example/debug_token?input_token=to%26ken%3D1"
+              "&access_token=4242%7C0123456789abcdef0123456789abcdef");
     engine::HttpResponse answer;
     answer.status = 200;
     answer.body = R"({"data":{"user_id":"10001","app_id":"4242"}})";

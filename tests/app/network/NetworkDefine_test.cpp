@@ -13,8 +13,11 @@ protected:
 };
 
 TEST_F(NetworkConfigTest, NormalModeUsesTheGameHostTheConfiguredPortsAndTls) {
-    configure({{"game_host", "play.test"}, {"game_debug_host", "dev.test"}, {"game_port", 18081},
-               {"auth_port", 18443}, {"game_ca_file", "/etc/ca.pem"}});
+    configure({{"game_host", "play.test"},
+               {"game_debug_host", "dev.test"},
+               {"game_port", 18081},
+               {"auth_port", 18443},
+               {"game_ca_file", "/etc/ca.pem"}});
     global().NetworkDefine.PATH_GAME.serverIp = "stale";
     NetworkConfig::init();
     EXPECT_EQ(global().NetworkDefine.PATH_GAME, (EndpointRecord{false, "play.test", 18081, "/game"}));
@@ -28,7 +31,8 @@ TEST_F(NetworkConfigTest, DebugModeUsesTheDebugHostOnPlainPort80) {
     configure({{"game_host", "play.test"}, {"game_debug_host", "dev.test"}, {"auth_port", 18443}});
     global().DEBUG_ = true;
     NetworkConfig::init();
-    for (const auto* record : {&global().NetworkDefine.PATH_GAME, &global().NetworkDefine.PATH_AUTH, &global().NetworkDefine.PATH_BIND}) {
+    for (const auto* record :
+         {&global().NetworkDefine.PATH_GAME, &global().NetworkDefine.PATH_AUTH, &global().NetworkDefine.PATH_BIND}) {
         EXPECT_FALSE(record->isSSL) << record->path;
         EXPECT_EQ(record->serverIp, "dev.test");
         EXPECT_EQ(record->serverPort, 80);

@@ -12,8 +12,8 @@
 #include <set>
 #include <thread>
 
-#include "app/define/userdata_define.h"
 #include "app/Global.h"
+#include "app/define/userdata_define.h"
 #include "app/network/NetworkManager.h"
 #include "app/proto/protobuf_codec.h"
 #include "app/utils/userdata_util.h"
@@ -98,9 +98,10 @@ protected:
     }
 
     void login() {
-        manager->SendMsg(message(4, "user_login_c2s",
-                                 {{"deviceid", "desk-1"}, {"devicename", "desk"}, {"osversion", ""}, {"ostype", "linux"}}),
-                         true, global().NetworkDefine.PATH_AUTH);
+        manager->SendMsg(
+            message(4, "user_login_c2s",
+                    {{"deviceid", "desk-1"}, {"devicename", "desk"}, {"osversion", ""}, {"ostype", "linux"}}),
+            true, global().NetworkDefine.PATH_AUTH);
     }
     void enterLobby() { manager->SendMsg(message(28, "user_enter_lobby_c2s"), true, global().NetworkDefine.PATH_GAME); }
     void misbehave(nlohmann::json rule) {
@@ -181,7 +182,8 @@ TEST_F(TransportLoopbackTest, SignedRequestsReachTheRightEndpointsWithTheirHeade
     EXPECT_EQ(lobbyLines[1], "serial:3");
     EXPECT_EQ(lobbyLines[3], "session-id:" + global().SessionData.sessionid);
     EXPECT_EQ(second["sign"], "current");
-    for (const std::string& secret : {global().SessionData.sessionid, global().SessionData.secretKey, lobbyLines[4].substr(5)})
+    for (const std::string& secret :
+         {global().SessionData.sessionid, global().SessionData.secretKey, lobbyLines[4].substr(5)})
         EXPECT_TRUE(linesWith(secret).empty()) << "a secret reached the log";
 
     const auto records = server->control({{"command", "records"}});
@@ -285,7 +287,8 @@ TEST_F(TransportLoopbackTest, RepliesOfSeveralRecordsCompressedOrInMessagePackAr
     };
     const std::vector<Case> cases = {
         {"several records",
-         {{"kind", "multi"}, {"messages", {{{"msgname", "extra_s2c"}, {"n", 1}}, {{"msgname", "extra_s2c"}, {"n", 2}}}}},
+         {{"kind", "multi"},
+          {"messages", {{{"msgname", "extra_s2c"}, {"n", 1}}, {{"msgname", "extra_s2c"}, {"n", 2}}}}},
          {"user_enter_lobby_failed_s2c", "extra_s2c", "extra_s2c"}},
         {"compressed", {{"kind", "compressed"}}, {"user_enter_lobby_failed_s2c"}},
         {"MessagePack", {{"kind", "msgpack"}}, {"user_enter_lobby_failed_s2c"}},
@@ -393,20 +396,25 @@ TEST_F(TransportLoopbackTest, MachineRepliesReachTheClientWholeInJsonAndInTheSch
     tolvan_pb::registerProtobufCodec();
     login();
     step();
-    const std::vector<std::string> names = {
-        "user_enter_theme_success_s2c",     "user_enter_theme_failed_s2c",      "user_theme_spin_success_s2c",
-        "user_theme_spin_failed_s2c",       "query_mini_game_info_success_s2c", "query_mini_game_info_failed_s2c",
-        "play_mini_game_success_s2c",       "play_mini_game_failed_s2c"};
+    const std::vector<std::string> names = {"user_enter_theme_success_s2c",     "user_enter_theme_failed_s2c",
+                                            "user_theme_spin_success_s2c",      "user_theme_spin_failed_s2c",
+                                            "query_mini_game_info_success_s2c", "query_mini_game_info_failed_s2c",
+                                            "play_mini_game_success_s2c",       "play_mini_game_failed_s2c"};
     for (const auto& name : names)
         manager->AddHandler(name, [this](const nlohmann::json& m) { received.push_back(m); });
     // Three of symbol 1 on a line, three scatters, three bonus symbols and a cell that turns wild.
-    const nlohmann::json reels = {{"symbols", {1001, 1001, 1001, 1011, 1002, 1012, 1003, 1011, 1004, 1005, 1006, 1012,
-                                               1007, 1011, 1012}},
-                                  {"replaces", {{{"index", 9}, {"symbolid", 1010}}}}};
+    const nlohmann::json reels = {
+        {"symbols", {1001, 1001, 1001, 1011, 1002, 1012, 1003, 1011, 1004, 1005, 1006, 1012, 1007, 1011, 1012}},
+        {"replaces", {{{"index", 9}, {"symbolid", 1010}}}}};
     for (const bool schema : {false, true}) {
         SCOPED_TRACE(schema ? "flag 98" : "JSON");
-        ASSERT_EQ(server->control({{"command", "machine"}, {"themeid", 1001}, {"deviceid", "desk-1"},
-                                   {"bonus", nullptr}, {"results", {reels}}, {"gameinfos", {{{"turns", {{5, 10}}}}}}})
+        ASSERT_EQ(server
+                      ->control({{"command", "machine"},
+                                 {"themeid", 1001},
+                                 {"deviceid", "desk-1"},
+                                 {"bonus", nullptr},
+                                 {"results", {reels}},
+                                 {"gameinfos", {{{"turns", {{5, 10}}}}}}})
                       .value("ok", false),
                   true);
         if (schema) misbehave({{"kind", "protobuf"}, {"always", true}});

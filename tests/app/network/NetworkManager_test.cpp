@@ -155,8 +155,9 @@ TEST_F(NetworkManagerTest, HandlersArriveInReplyOrderAndALaterRegistrationReplac
     manager->AddHandler("query_lottery_info_success_s2c", [&](const nlohmann::json&) { calls.push_back("lottery"); });
     manager->AddHandler("play_lottery_success_s2c", [&](const nlohmann::json&) { calls.push_back("play"); });
     send(61);
-    http->answer(http->last().id, 200, "serial: 2\r\n",
-                 reply({{{"msgid", 66}}, message(999, "nobody_listens_s2c"), message(62, "query_lottery_info_success_s2c")}));
+    http->answer(
+        http->last().id, 200, "serial: 2\r\n",
+        reply({{{"msgid", 66}}, message(999, "nobody_listens_s2c"), message(62, "query_lottery_info_success_s2c")}));
     tick();
     EXPECT_EQ(calls, (std::vector<std::string>{"play", "lottery"}));
 }

@@ -48,7 +48,8 @@ class TcpClientTest : public network_test::NetworkTest {
 protected:
     void SetUp() override {
         NetworkTest::SetUp();
-        network = std::make_shared<NetworkManager>(services, [] { return std::make_unique<network_test::FakeHttpLayer>(); });
+        network =
+            std::make_shared<NetworkManager>(services, [] { return std::make_unique<network_test::FakeHttpLayer>(); });
         global().networkMgr = network;
         tcpServices = std::make_shared<RecordingTcpServices>();
         client = std::make_unique<TcpClient>(network->dispatcher(), tcpServices);
@@ -77,7 +78,8 @@ protected:
     // The messages connection `index` has received, decoded.
     std::vector<json> peerReceived(std::size_t index) {
         std::vector<json> messages;
-        for (const std::string& body : TcpPeer::frameBodies(peer.received(index))) messages.push_back(json::parse(body));
+        for (const std::string& body : TcpPeer::frameBodies(peer.received(index)))
+            messages.push_back(json::parse(body));
         return messages;
     }
     std::vector<std::string> peerNames(std::size_t index) {
@@ -86,9 +88,8 @@ protected:
         return names;
     }
     bool peerGot(std::size_t index, std::size_t count) {
-        return peer.waitForReceived(index, [count](const std::string& got) {
-            return TcpPeer::frameBodies(got).size() >= count;
-        });
+        return peer.waitForReceived(
+            index, [count](const std::string& got) { return TcpPeer::frameBodies(got).size() >= count; });
     }
     // Connects and has the peer greet: the first connection is established.
     void establish() {
@@ -121,7 +122,8 @@ TEST_F(TcpClientTest, TheFirstConnectionHidesItsIndicatorStartsTheSignInAndTheJo
 
     peerSends(0, message(0, "server_day_init_s2c"));
     ASSERT_TRUE(advanceUntil([&] { return tcpServices->called("startAuthLogin"); }));
-    EXPECT_EQ(tcpServices->calls, (std::vector<std::string>{"show CONNECT_SERVER", "hide CONNECT_SERVER", "startAuthLogin"}));
+    EXPECT_EQ(tcpServices->calls,
+              (std::vector<std::string>{"show CONNECT_SERVER", "hide CONNECT_SERVER", "startAuthLogin"}));
     EXPECT_NE(client->heartBeatJob(), 0);
     EXPECT_NE(client->lockJob(), 0);
     EXPECT_EQ(client->lastHeartBeatReceived(), clock.nowMillis()) << "the connection counts as the first answer";
@@ -134,7 +136,8 @@ TEST_F(TcpClientTest, FramedMessagesReachTheHandlersOfTheNetworkManagerOnTheNext
     client->startConnect("127.0.0.1", peer.port());
     advance(100);
     ASSERT_TRUE(peer.waitForConnections(1));
-    peer.send(0, TcpPeer::frame(json{{"msgid", 35}, {"win", "0x0000000000000010"}}.dump()) + TcpPeer::frame("not json") +
+    peer.send(0, TcpPeer::frame(json{{"msgid", 35}, {"win", "0x0000000000000010"}}.dump()) +
+                     TcpPeer::frame("not json") +
                      TcpPeer::frame(message(0, "notify_user_msg_s2c", {{"text", "hi"}}).dump()));
     ASSERT_TRUE(advanceUntil([&] { return client->socket()->state() == CSocket::SOCKET_STATE_CONNECTED; }));
     EXPECT_TRUE(spins.empty()) << "handed on by the step after the one that established the connection";
@@ -191,8 +194,9 @@ TEST_F(TcpClientTest, ALostConnectionIsMadeAgainAndThePlayerAskedBack) {
     ASSERT_TRUE(advanceUntil([&] { return peer.connectionCount() == 2; }));
     peerSends(1, message(0, "server_day_init_s2c"));
     ASSERT_TRUE(advanceUntil([&] { return !client->reconnecting(); }));
-    EXPECT_EQ(tcpServices->calls, (std::vector<std::string>{"show RECONNECT_SERVER", "pauseWorld", "hide RECONNECT_SERVER",
-                                                           "resumeWorld", "show MSG user_reconnect_c2s"}));
+    EXPECT_EQ(tcpServices->calls,
+              (std::vector<std::string>{"show RECONNECT_SERVER", "pauseWorld", "hide RECONNECT_SERVER", "resumeWorld",
+                                        "show MSG user_reconnect_c2s"}));
 
     ASSERT_TRUE(peerGot(1, 1));
     const json request = peerReceived(1).at(0);

@@ -47,11 +47,11 @@ protected:
 TEST_F(ProtoParserTest, EveryMessageTheClientSendsOrHandlesHasAType) {
     std::vector<std::string> names;
     for (const auto& [id, name] : tolvan_pb::tolvan_id_name_map()) names.push_back(name);
-    for (const char* name : {"user_request_info_s2c", "user_exit_s2c", "query_tournament_info_c2s",
-                             "query_tournament_info_success_s2c", "query_tournament_info_failed_s2c",
-                             "query_tournament_prize_info_c2s", "query_tournament_prize_info_success_s2c",
-                             "query_tournament_prize_info_failed_s2c", "notify_tournament_info_s2c",
-                             "notify_tournament_prize_info_s2c"})
+    for (const char* name :
+         {"user_request_info_s2c", "user_exit_s2c", "query_tournament_info_c2s", "query_tournament_info_success_s2c",
+          "query_tournament_info_failed_s2c", "query_tournament_prize_info_c2s",
+          "query_tournament_prize_info_success_s2c", "query_tournament_prize_info_failed_s2c",
+          "notify_tournament_info_s2c", "notify_tournament_prize_info_s2c"})
         names.push_back(name);
     for (const auto& name : names) {
         EXPECT_TRUE(parser.typeNameOf(name)) << "no type for " << name;
@@ -68,7 +68,11 @@ TEST_F(ProtoParserTest, ASpinResultKeepsItsShapeZerosAndAmountTexts) {
         {"symbols", {{{"index", 1}, {"symbolid", 103}}, {{"index", 2}, {"symbolid", 0}}}},
         {"lineinfos", {{{"lineid", "noneline"}, {"flag", 1}, {"indexs", {1, 7, 13}}}}},
         {"rewardinfo",
-         {{"exp", "0x0000000100000000"}, {"gold", "0x00000000000003E8"}, {"cardids", {12, 40}}, {"gameid", 0}, {"spin", 0}}},
+         {{"exp", "0x0000000100000000"},
+          {"gold", "0x00000000000003E8"},
+          {"cardids", {12, 40}},
+          {"gameid", 0},
+          {"spin", 0}}},
         {"replaces", json::array()},
     };
     json expected = spin;
@@ -81,14 +85,21 @@ TEST_F(ProtoParserTest, ValuesTheServerSendsAsNumberOrTextComeBackAsSent) {
         {"msgid", 23},
         {"msgname", "platform_bind_conflict_s2c"},
         {"conflictinfo",
-         {{{"key", 3001}, {"value", 27}}, {{"key", 4001}, {"value", "123456"}}, {{"key", 3002}, {"value", 1766736000}}}},
+         {{{"key", 3001}, {"value", 27}},
+          {{"key", 4001}, {"value", "123456"}},
+          {{"key", 3002}, {"value", 1766736000}}}},
     };
     EXPECT_EQ(roundTrip(conflict), conflict);
     const json lobby = {{"msgid", 29},
                         {"msgname", "user_enter_lobby_success_s2c"},
                         {"roleinfo",
-                         {{"lv", 1}, {"vip", 1}, {"vipexp", 0}, {"exp", "0x0000000000000000"}, {"gold", "0x00000000000F4240"},
-                          {"collect_time", 4102444800}, {"themeids", {1001, 1002}}}}};
+                         {{"lv", 1},
+                          {"vip", 1},
+                          {"vipexp", 0},
+                          {"exp", "0x0000000000000000"},
+                          {"gold", "0x00000000000F4240"},
+                          {"collect_time", 4102444800},
+                          {"themeids", {1001, 1002}}}}};
     EXPECT_EQ(roundTrip(lobby), lobby);
 }
 
@@ -161,14 +172,17 @@ TEST_F(ProtoParserTest, ARefusedSchemaKeepsTheOneLoadedBefore) {
         const char* logPart;
     } cases[] = {
         {"missing", std::string(testing::TempDir()) + "/proto_parser_test_none.proto", "no schema text"},
-        {"a syntax error", writeSchema("syntax.proto", "syntax = \"proto3\";\nmessage Packet {\n  int32 msgid = ;\n}\n"),
+        {"a syntax error",
+         writeSchema("syntax.proto", "syntax = \"proto3\";\nmessage Packet {\n  int32 msgid = ;\n}\n"),
          "syntax.proto:3:"},
         {"an unknown import", writeSchema("import.proto", "syntax = \"proto3\";\nimport \"other.proto\";\n"),
          "does not build"},
-        {"no envelope", writeSchema("noenvelope.proto", "syntax = \"proto3\";\nmessage user_exit_s2c {}\n"), "lacks the envelope"},
+        {"no envelope", writeSchema("noenvelope.proto", "syntax = \"proto3\";\nmessage user_exit_s2c {}\n"),
+         "lacks the envelope"},
         {"a wrong envelope",
-         writeSchema("badenvelope.proto",
-                     "syntax = \"proto3\";\nmessage Packet { string msgid = 1; string msgname = 2; bytes body = 3; }\n"),
+         writeSchema(
+             "badenvelope.proto",
+             "syntax = \"proto3\";\nmessage Packet { string msgid = 1; string msgname = 2; bytes body = 3; }\n"),
          "lacks the envelope"},
     };
     for (const auto& c : cases) {

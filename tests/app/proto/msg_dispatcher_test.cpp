@@ -68,7 +68,8 @@ TEST_F(MsgDispatcherTest, AMessageWithoutHandlerIsSkippedAndTheRestStillArrive) 
         delivered.clear();
         logLines.clear();
         dispatcher.process(c.reply);
-        EXPECT_EQ(delivered, (std::vector<std::string>{"user_enter_lobby_success_s2c", "user_request_info_s2c"})) << c.what;
+        EXPECT_EQ(delivered, (std::vector<std::string>{"user_enter_lobby_success_s2c", "user_request_info_s2c"}))
+            << c.what;
         EXPECT_TRUE(logged(c.logPart)) << c.what;
     }
 }
@@ -111,8 +112,7 @@ TEST_F(MsgDispatcherTest, HandlersMayChangeTheTableWhileAReplyIsDelivered) {
     });
     const std::string login = jsonRecord({{"msgid", 5}});
     dispatcher.process(packet(106, {login, jsonRecord({{"msgid", 29}}), login}));
-    EXPECT_EQ(delivered,
-              (std::vector<std::string>{"original", "user_enter_lobby_success_s2c", "replacement"}));
+    EXPECT_EQ(delivered, (std::vector<std::string>{"original", "user_enter_lobby_success_s2c", "replacement"}));
 }
 
 TEST_F(MsgDispatcherTest, TheLogShowsNamesNeverSessionSecrets) {

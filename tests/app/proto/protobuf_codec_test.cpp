@@ -50,10 +50,11 @@ protected:
 TEST_F(ProtobufCodecTest, AReplyOfTwoRecordsReachesTwoHandlersInOrder) {
     handle("user_request_info_s2c");
     handle("query_card_info_success_s2c");
-    dispatcher.process(packet(98, {
-                                      record(packetBytes(0, "user_request_info_s2c", varintField(1, 7))),
-                                      pbRecord({{"msgid", 41}, {"cardinfos", {{{"cardid", 3}, {"count", 2}, {"groupid", 1}}}}}),
-                                  }));
+    dispatcher.process(
+        packet(98, {
+                       record(packetBytes(0, "user_request_info_s2c", varintField(1, 7))),
+                       pbRecord({{"msgid", 41}, {"cardinfos", {{{"cardid", 3}, {"count", 2}, {"groupid", 1}}}}}),
+                   }));
 
     EXPECT_EQ(delivered, (std::vector<std::string>{"user_request_info_s2c", "query_card_info_success_s2c"}));
     ASSERT_EQ(seen.size(), 2u);
@@ -66,7 +67,9 @@ TEST_F(ProtobufCodecTest, ADeflatedRecordIsInflatedBeforeItsPacketIsRead) {
     handle("user_theme_spin_success_s2c");
     json symbols = json::array();
     for (int index = 1; index <= 15; ++index) symbols.push_back({{"index", index}, {"symbolid", 100 + index}});
-    const json spin = {{"msgid", 35}, {"msgname", "user_theme_spin_success_s2c"}, {"symbols", symbols},
+    const json spin = {{"msgid", 35},
+                       {"msgname", "user_theme_spin_success_s2c"},
+                       {"symbols", symbols},
                        {"rewardinfo", {{"gold", "0x0000000000001388"}, {"gameid", 0}}}};
     const std::string body = parser.encode(spin).value();
     ASSERT_GT(body.size(), tolvan_pb::kCompressThreshold);
@@ -106,7 +109,8 @@ TEST_F(ProtobufCodecTest, AReplyWithAnUndecodableRecordDeliversNothing) {
 TEST_F(ProtobufCodecTest, ASchemaMissingFromTheSearchPathsLeavesFlag98Undecodable) {
     ProtoParser unloaded;
     tolvan_pb::CodecTable other;
-    other.registerCodec(tolvan_pb::kPackFlagProtobuf, std::make_unique<tolvan_pb::tolvan_b_pb>(unloaded, "res/lan/none.png"));
+    other.registerCodec(tolvan_pb::kPackFlagProtobuf,
+                        std::make_unique<tolvan_pb::tolvan_b_pb>(unloaded, "res/lan/none.png"));
     EXPECT_TRUE(logged("schema res/lan/none.png is not in the search paths"));
 
     const std::string ack = record(packetBytes(0, "user_request_info_s2c", varintField(1, 7)));

@@ -30,7 +30,7 @@ TEST(Uint16Test, WritesHighByteFirstAndRefusesWhatDoesNotFit) {
         std::size_t number;
         std::string expected;
     } cases[] = {
-        {0, bytes({0x00, 0x00})},       {255, bytes({0x00, 0xFF})},    {256, bytes({0x01, 0x00})},
+        {0, bytes({0x00, 0x00})},      {255, bytes({0x00, 0xFF})},   {256, bytes({0x01, 0x00})},
         {0x1234, bytes({0x12, 0x34})}, {65535, bytes({0xFF, 0xFF})},
     };
     for (const auto& c : cases) {
@@ -67,7 +67,8 @@ TEST_F(TolvanPbTest, DeflatesOnlyBodiesLongerThan64Bytes) {
     auto deflated = tolvan_pb::encode(requestOfJsonSize(65), 106);
     ASSERT_TRUE(deflated);
     const std::size_t stored = deflated->size() - 4;
-    EXPECT_EQ(deflated->substr(0, 4), bytes({0x6A, static_cast<int>(stored >> 8), static_cast<int>(stored & 0xFF), 122}));
+    EXPECT_EQ(deflated->substr(0, 4),
+              bytes({0x6A, static_cast<int>(stored >> 8), static_cast<int>(stored & 0xFF), 122}));
     EXPECT_EQ(static_cast<unsigned char>((*deflated)[4]), 0x78);  // a zlib stream header
     EXPECT_EQ(proto_test::inflateWithZlib(deflated->substr(4), longBody.size()), longBody);
 }
@@ -97,7 +98,8 @@ TEST_F(TolvanPbTest, EncodesMessagePackRequests) {
     auto framed = tolvan_pb::encode(msg, 109);
     ASSERT_TRUE(framed);
     const auto body = json::to_msgpack(msg);
-    EXPECT_EQ(*framed, bytes({0x6D, 0x00, static_cast<int>(body.size()), 0x00}) + std::string(body.begin(), body.end()));
+    EXPECT_EQ(*framed,
+              bytes({0x6D, 0x00, static_cast<int>(body.size()), 0x00}) + std::string(body.begin(), body.end()));
 }
 
 TEST_F(TolvanPbTest, DecodesEveryRecordOfAReplyInOrder) {
@@ -142,8 +144,8 @@ TEST_F(TolvanPbTest, RejectsUnreadableRepliesWithALogLine) {
         {"two header bytes", packet(106, {bytes({0x00, 0x05})}), "header cut short"},
         {"body shorter than its length", packet(106, {good.substr(0, good.size() - 1)}), "cut short at"},
         {"deflated body cut short", packet(106, {zipped.substr(0, zipped.size() - 3)}), "cut short at"},
-        {"truncated zlib stream", packet(106, {record(proto_test::deflateWithZlib(R"({"msgid":29})").substr(0, 8), 122)}),
-         "does not inflate"},
+        {"truncated zlib stream",
+         packet(106, {record(proto_test::deflateWithZlib(R"({"msgid":29})").substr(0, 8), 122)}), "does not inflate"},
         {"zip flag on a plain body", packet(106, {record(R"({"msgid":29})", 122)}), "does not inflate"},
         {"garbled JSON", packet(106, {good, record(R"({"msgid":29,)")}), "does not parse"},
         {"JSON that is not an object", packet(106, {record("[1,2,3]")}), "does not parse"},

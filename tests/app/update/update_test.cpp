@@ -23,11 +23,21 @@ TEST(UpdateVersionTest, CompareVersionByStr) {
         int result;
     };
     const Case cases[] = {
-        {"1.0.9", "1.0.10", -1}, {"1.0.10", "1.0.9", 1}, {"1.2", "1.2.5", 0},   {"1.2.5", "1.2.5", 0},
-        {"2.0", "10.0", -1},     {"1.0.0", "0.9.9", 1},  {"01.2", "1.02", 0},   {"1", "2", -1},
-        {std::nullopt, "1.0", 0}, {"1.0", std::nullopt, 0},
+        {"1.0.9", "1.0.10", -1},
+        {"1.0.10", "1.0.9", 1},
+        {"1.2", "1.2.5", 0},
+        {"1.2.5", "1.2.5", 0},
+        {"2.0", "10.0", -1},
+        {"1.0.0", "0.9.9", 1},
+        {"01.2", "1.02", 0},
+        {"1", "2", -1},
+        {std::nullopt, "1.0", 0},
+        {"1.0", std::nullopt, 0},
         // Left open: fewer published parts than installed ones, or parts that are no numbers.
-        {"1.2.5", "1.3", 0},     {"1.0", "1.x", 0},      {"1.a", "1.0", 0},     {"1.0", "", 0},
+        {"1.2.5", "1.3", 0},
+        {"1.0", "1.x", 0},
+        {"1.a", "1.0", 0},
+        {"1.0", "", 0},
         {"99999999999999999999.1", "99999999999999999999.2", -1},
     };
     for (const auto& c : cases)
@@ -35,8 +45,9 @@ TEST(UpdateVersionTest, CompareVersionByStr) {
 }
 
 TEST_F(UpdateTest, TheFirstStartSeedsTheStoredVersionsFromThePackageAndLaterStartsDoNot) {
-    writePackage("1.0.0", 3, "d",
-                 nlohmann::json::parse(R"([{"theme":{"id":1001,"version":"1.0.0"}},{"theme":{"id":1002,"version":"1.0.4"}},
+    writePackage(
+        "1.0.0", 3, "d",
+        nlohmann::json::parse(R"([{"theme":{"id":1001,"version":"1.0.0"}},{"theme":{"id":1002,"version":"1.0.4"}},
                                            {"theme":{"id":"../x","version":"1.0"}},{"theme":{"id":1005,"version":"1/2"}}])"));
     update::current().init();
     EXPECT_EQ(storedPatch(), 3);
@@ -106,7 +117,8 @@ TEST_F(UpdateTest, ANewerStorePackageWaitsForItsContinuationThenAsksForTheInstal
     continuation();
     ASSERT_TRUE(waitForEnd());
     EXPECT_EQ(events.back(), EVENT_ALREADY_NEW_VERSION);
-    EXPECT_EQ(servedPaths(), (Strings{kVersions + "version_ctrl", kVersions + "android/1.0.9", "/slots/themes/1.themes"}));
+    EXPECT_EQ(servedPaths(),
+              (Strings{kVersions + "version_ctrl", kVersions + "android/1.0.9", "/slots/themes/1.themes"}));
 }
 
 TEST_F(UpdateTest, AnOlderOrUncomparablePublishedVersionRaisesNothingAndThePatchesAreCompared) {
@@ -125,8 +137,8 @@ TEST_F(UpdateTest, AnOlderOrUncomparablePublishedVersionRaisesNothingAndThePatch
 TEST_F(UpdateTest, ANewerPatchIsInstalledAndTheChainEndsWithARestartThenTheNextRunIsNewest) {
     writePackage("1.0.0", 1, "digest-of-patch-1");
     publish("1.0.0", 2);
-    download_server::writePatch(serverRoot, 2, folderWith("p2", {{"res/ui/logo.png", "patched logo"}, {"src/app/x.json", "{}"}}),
-                                nullptr);
+    download_server::writePatch(
+        serverRoot, 2, folderWith("p2", {{"res/ui/logo.png", "patched logo"}, {"src/app/x.json", "{}"}}), nullptr);
     runChain();
 
     EXPECT_EQ(events, Strings{std::string(EVENT_UPDATE_FINISHED)});
@@ -259,9 +271,11 @@ TEST_F(UpdateTest, RepliesThatCannotBeReadEndTheChainAtOnce) {
     };
     const std::vector<Case> cases = {
         {"not JSON", [&] { addFault(kVersions + "version_ctrl=not-json:1"); }, {kVersions + "version_ctrl"}},
-        {"patch number as text", [&] { publishRaw("slots/versions/version_ctrl", R"({"android":{"version":"1.0.0","patch":"2"}})"); },
+        {"patch number as text",
+         [&] { publishRaw("slots/versions/version_ctrl", R"({"android":{"version":"1.0.0","patch":"2"}})"); },
          {kVersions + "version_ctrl"}},
-        {"no block for this platform", [&] { publishRaw("slots/versions/version_ctrl", R"({"ios":{"version":"1.0.0","patch":2}})"); },
+        {"no block for this platform",
+         [&] { publishRaw("slots/versions/version_ctrl", R"({"ios":{"version":"1.0.0","patch":2}})"); },
          {kVersions + "version_ctrl"}},
         {"information file patch below zero",
          [&] { publishRaw("slots/patches/2.info", R"({"md5":"x","patch":-3})"); },
@@ -285,12 +299,13 @@ TEST_F(UpdateTest, TheVersionFileReplacesOnlyTheAddressesItGivesAsWebAddresses) 
     writePackage("1.0.0", 1);
     publish("1.0.0", 1);
     const std::string themes = server->baseUrl() + "/slots/themes/";
-    publishRaw("slots/versions/version_ctrl",
-               nlohmann::json{{"android", {{"version", "1.0.0"}, {"patch", 1}}},
-                              {"download",
-                               {{"versions_url", ""}, {"patches_url", "file:///etc/"}, {"themes_url", themes},
-                                {"photo_url", "https://photos.example/p/"}}}}
-                   .dump());
+    publishRaw("slots/versions/version_ctrl", nlohmann::json{{"android", {{"version", "1.0.0"}, {"patch", 1}}},
+                                                             {"download",
+                                                              {{"versions_url", ""},
+                                                               {"patches_url", "file:///etc/"},
+                                                               {"themes_url", themes},
+                                                               {"photo_url", "https://photos.example/p/"}}}}
+                                                  .dump());
     global().config.set("CONFIG_THEME_VERSION_URL", "http://127.0.0.1:1/nowhere/");
     const std::string versions = global().config.getString("CONFIG_VERSION_URL");
     const std::string patches = global().config.getString("CONFIG_PATCHES_URL");
@@ -311,7 +326,8 @@ TEST_F(UpdateTest, TheTestSwitchAndThePlatformChooseWhatIsAsked) {
     ASSERT_EQ(events, Strings{std::string(EVENT_NEW_PACKAGE)});
     continuation();
     ASSERT_TRUE(waitForEnd());
-    EXPECT_EQ(servedPaths(), (Strings{kVersions + "version_ctrl_test", kVersions + "ios/1.0.0", "/slots/themes/1.themes"}));
+    EXPECT_EQ(servedPaths(),
+              (Strings{kVersions + "version_ctrl_test", kVersions + "ios/1.0.0", "/slots/themes/1.themes"}));
     EXPECT_TRUE(fs::exists(writableFile("deploy/versions/ios/1.0.0")));
 }
 

@@ -15,7 +15,7 @@ struct Row {
     std::array<double, 7> values;  // in the order of kEquations
 };
 
-constexpr std::array<Equation, 7> kEquations = {QuadEaseOut, QuadEaseIn,  QuadEaseInOut, QuadEaseOutIn,
+constexpr std::array<Equation, 7> kEquations = {QuadEaseOut, QuadEaseIn, QuadEaseInOut, QuadEaseOutIn,
                                                 SineEaseOut, SineEaseIn, SineEaseInOut};
 constexpr std::array<const char*, 7> kNames = {"QuadEaseOut", "QuadEaseIn", "QuadEaseInOut", "QuadEaseOutIn",
                                                "SineEaseOut", "SineEaseIn", "SineEaseInOut"};

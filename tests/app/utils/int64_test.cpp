@@ -37,7 +37,7 @@ TEST(Int64Test, AdditionCarriesOnlyPastTheLowHalf) {
         {{0, 0x7FFFFFFF}, {0, 0x80000000}, 0, kMaxLow},  // a low sum of exactly 2^32 - 1 carries nothing
         {{0, kMaxLow}, {0, kMaxLow}, 1, kMaxLow - 1},
         {{1, 5}, {2, 7}, 3, 12},
-        {kMax, {0, 1}, 0x100000000LL, 0},  // reaching 2^64 keeps the carry in an unreduced high half
+        {kMax, {0, 1}, 0x100000000LL, 0},   // reaching 2^64 keeps the carry in an unreduced high half
         {{-1, kMaxLow - 1}, {0, 2}, 0, 0},  // a negative difference plus what it lacked is zero
     };
     for (const auto& c : cases) EXPECT_TRUE(HalvesAre(i64_add(c.a, c.b), c.h, c.l)) << c.a.h << "," << c.a.l;
@@ -75,10 +75,8 @@ TEST(Int64Test, ComparesHighHalfFirstThenLowHalf) {
     };
     const std::vector<Case> cases = {
         {{0, kMaxLow}, {1, 0}, true, false},  // a larger low half loses to a larger high half
-        {{1, 0}, {0, kMaxLow}, false, false},
-        {{3, 4}, {3, 5}, true, false},
-        {{3, 5}, {3, 5}, false, true},
-        {{-1, kMaxLow}, {0, 0}, true, false},
+        {{1, 0}, {0, kMaxLow}, false, false}, {{3, 4}, {3, 5}, true, false},
+        {{3, 5}, {3, 5}, false, true},        {{-1, kMaxLow}, {0, 0}, true, false},
     };
     for (const auto& c : cases) {
         bool gt = !c.lt && !c.eq;
@@ -123,16 +121,18 @@ TEST(Int64Test, RefusesTextThatIsNotTheWireForm) {
     const std::vector<std::string> garbled = {
         "",
         "0x",
-        "0x00000000000003E",     // 15 digits
-        "0x00000000000003E80",   // 17 digits
-        "0x00000000000003G8",    // not a hexadecimal digit
-        "0x0000000 000003E8",    // blank inside
-        "0x-0000000000003E8",    // sign
-        "1x00000000000003E8",    // wrong prefix
-        "0X00000000000003E8",    // the wire writes a lower-case x
-        "00000000000003E8",      // no prefix
-        "1000",                  // a decimal text
-        std::string("0x00000000\0" "00003E8", 18),
+        "0x00000000000003E",    // 15 digits
+        "0x00000000000003E80",  // 17 digits
+        "0x00000000000003G8",   // not a hexadecimal digit
+        "0x0000000 000003E8",   // blank inside
+        "0x-0000000000003E8",   // sign
+        "1x00000000000003E8",   // wrong prefix
+        "0X00000000000003E8",   // the wire writes a lower-case x
+        "00000000000003E8",     // no prefix
+        "1000",                 // a decimal text
+        std::string("0x00000000\0"
+                    "00003E8",
+                    18),
     };
     for (const auto& text : garbled) {
         LogCapture log;
@@ -180,7 +180,7 @@ TEST(Int64Test, DivisionOverwritesItsArgumentAndReturnsTheRemainder) {
         {{1, 0}, 1000, 0, 4294967, 296},
         {kMax, 1, kMaxLow, kMaxLow, 0},
         {kMax, 10, 0x19999999, 0x99999999, 5},
-        {kMax, 1000000000, 4, 1266874889, 709551615},  // t * 2^32 + l far above 2^53
+        {kMax, 1000000000, 4, 1266874889, 709551615},        // t * 2^32 + l far above 2^53
         {kMax, 5000000000LL, 0, 3689348814u, 3709551615LL},  // a divisor above 32 bits
         {kMax, kMaxLow, 1, 1, 0},
         {i64(999), 1000, 0, 0, 999},
@@ -205,8 +205,8 @@ TEST(Int64Test, DivisionByLessThanOneIsRefused) {
 
 TEST(Int64Test, MultiplicationCarriesLikeRepeatedAddition) {
     EXPECT_TRUE(HalvesAre(i64_by(Int64{5, 9}, 1), 5, 9));
-    EXPECT_TRUE(HalvesAre(i64_by(i64(3000000000u), 100), 69, 3647256576u));  // 3 * 10^11
-    EXPECT_TRUE(HalvesAre(i64_by(kMax, 2), 0x1FFFFFFFFLL, kMaxLow - 1));    // past 2^64, unreduced
+    EXPECT_TRUE(HalvesAre(i64_by(i64(3000000000u), 100), 69, 3647256576u));               // 3 * 10^11
+    EXPECT_TRUE(HalvesAre(i64_by(kMax, 2), 0x1FFFFFFFFLL, kMaxLow - 1));                  // past 2^64, unreduced
     EXPECT_TRUE(HalvesAre(i64_by(i64(kMaxLow), 0x100000001LL), 0xFFFFFFFF, 0xFFFFFFFF));  // a count above 32 bits
 
     for (const Int64& a : {i64(3000000000u), Int64{7, kMaxLow}, Int64{0, 0x80000000}}) {

@@ -29,10 +29,10 @@ TEST(MathUtilTest, AnglesMirrorTurnAndFold) {
 TEST(MathUtilTest, BoxesOverlapButTouchingCountsOnlyOnAYFace) {
     const Box unit{0, 1, 0, 1, 0, 1};
     EXPECT_TRUE(isIntersectsBox(unit, Box{0.5, 1.5, 0.5, 1.5, 0.5, 1.5}));
-    EXPECT_TRUE(isIntersectsBox(unit, Box{0, 1, 1, 2, 0, 1}));    // touching on y
-    EXPECT_FALSE(isIntersectsBox(unit, Box{1, 2, 0, 1, 0, 1}));   // touching on x
-    EXPECT_FALSE(isIntersectsBox(unit, Box{0, 1, 0, 1, 1, 2}));   // touching on z
-    EXPECT_FALSE(isIntersectsBox(unit, Box{0, 1, 1.1, 2, 0, 1})); // apart on y
+    EXPECT_TRUE(isIntersectsBox(unit, Box{0, 1, 1, 2, 0, 1}));     // touching on y
+    EXPECT_FALSE(isIntersectsBox(unit, Box{1, 2, 0, 1, 0, 1}));    // touching on x
+    EXPECT_FALSE(isIntersectsBox(unit, Box{0, 1, 0, 1, 1, 2}));    // touching on z
+    EXPECT_FALSE(isIntersectsBox(unit, Box{0, 1, 1.1, 2, 0, 1}));  // apart on y
     EXPECT_FALSE(isIntersectsBox(unit, std::nullopt));
 }
 

@@ -27,8 +27,8 @@ protected:
         AppTest::TearDown();
     }
     static void addFrame(const std::string& name, float w, float h) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32,
-                                                              SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(w), static_cast<int>(h), 32, SDL_PIXELFORMAT_ARGB8888);
         auto frame = engine::SpriteFrame::createWithTexture(engine::Texture::fromSurface(surface, name));
         engine::SpriteFrameCache::instance().addSpriteFrame(frame, name);
     }
@@ -40,7 +40,8 @@ protected:
         std::vector<Placed> out;
         for (auto& child : parent->getChildren()) {
             auto sprite = std::dynamic_pointer_cast<engine::Sprite>(child);
-            out.push_back({sprite->spriteFrameName(), sprite->getPositionX(), sprite->getPositionY(), sprite->getScale()});
+            out.push_back(
+                {sprite->spriteFrameName(), sprite->getPositionX(), sprite->getPositionY(), sprite->getScale()});
         }
         return out;
     }

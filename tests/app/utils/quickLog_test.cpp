@@ -24,8 +24,9 @@ protected:
 TEST_F(QuickLogTest, AnEntryIsFiveLinesWithTheDateAndThePosition) {
     clock.setMillis(1767433200000);  // Sat 2026-01-03 09:40:00 UTC
     quickLog::print(quickLog::SourcePosition{"lobby.cpp", 12}, "a", 1);
-    EXPECT_EQ(shownLines(), (std::vector<std::string>{"@@--------------------", "Sat Jan  3 09:40:00 2026:lobby.cpp:12->:",
-                                                       "a,1", "@@--------------------", ""}));
+    EXPECT_EQ(shownLines(),
+              (std::vector<std::string>{"@@--------------------", "Sat Jan  3 09:40:00 2026:lobby.cpp:12->:", "a,1",
+                                        "@@--------------------", ""}));
 }
 
 TEST_F(QuickLogTest, WithoutAPositionThePositionTextIsEmpty) {

@@ -43,14 +43,9 @@ TEST(StringUtilTest, GroupsPlainNumbers) {
 
 TEST(StringUtilTest, FractionStaysInTheLowestGroup) {
     const std::vector<NumberCase> cases = {
-        {0.5, "0.5"},
-        {1234.5, "1,234.5"},
-        {1009.5, "1,009.5"},
-        {1099.5, "1,099.5"},
-        {1000.25, "1,000.25"},
-        {100 * 1.1, "110"},  // slightly above 110: 14 significant digits hide the error
-        {4.99 * 1.1, "5.489"},
-        {0.00001, "0.00001"},  // never an exponent
+        {0.5, "0.5"},          {1234.5, "1,234.5"},  {1009.5, "1,009.5"}, {1099.5, "1,099.5"},
+        {1000.25, "1,000.25"}, {100 * 1.1, "110"},    // slightly above 110: 14 significant digits hide the error
+        {4.99 * 1.1, "5.489"}, {0.00001, "0.00001"},  // never an exponent
     };
     for (const auto& c : cases) EXPECT_EQ(string_util::numToStr(c.number), c.text) << c.number;
 }
@@ -96,8 +91,8 @@ TEST(StringUtilTest, ShortAmountAtEachThreshold) {
         {{0, 1999999}, "1m"},
         {{0, 999999999}, "999m"},
         {{0, 1000000000}, "1b"},
-        {{2, 3755744309u}, "12b"},           // 12,345,678,901
-        {{287, 1912276171u}, "1,234b"},      // 1,234,567,890,123
+        {{2, 3755744309u}, "12b"},       // 12,345,678,901
+        {{287, 1912276171u}, "1,234b"},  // 1,234,567,890,123
         {{0xFFFFFFFF, 0xFFFFFFFF}, "18,446,744,073b"},
     };
     for (const auto& c : cases) EXPECT_EQ(string_util::int64ForShort(int64::i64_toString(c.amount)), c.text);
@@ -118,9 +113,9 @@ TEST(StringUtilFillTemplate, PlaceholdersTakeValuesLiterallyAndNothingElseIsRead
     };
     const Case cases[] = {
         {"%s won %s coins", {"Ann", "1,000"}, "Ann won 1,000 coins"},
-        {"%s hit %s on %s", {"I"}, "I hit  on "},                  // no value left: empty
-        {"%s", {"100%s %d %n"}, "100%s %d %n"},                   // values are not read as formats
-        {"50% off %d %x %n %%", {"x"}, "50% off %d %x %n %%"},   // any other % stays
+        {"%s hit %s on %s", {"I"}, "I hit  on "},               // no value left: empty
+        {"%s", {"100%s %d %n"}, "100%s %d %n"},                 // values are not read as formats
+        {"50% off %d %x %n %%", {"x"}, "50% off %d %x %n %%"},  // any other % stays
         {"trailing %", {}, "trailing %"},
         {"no placeholders", {"unused"}, "no placeholders"},
         {"", {"a"}, ""},

@@ -40,10 +40,9 @@ TEST_F(TimeUtilTest, ClocksTruncateTheWallClock) {
 
 TEST_F(TimeUtilTest, Countdown) {
     const std::vector<TextCase> cases = {
-        {-5, "00:00:00"},         {0, "00:00:00"},         {1, "00:00:01"},
-        {59, "00:00:59"},         {61, "00:01:01"},        {3599, "00:59:59"},
-        {3600, "01:00:00"},       {36000, "10:00:00"},     {86399, "23:59:59"},
-        {86400, "24:00:00"},      {86401, "COMMON_DAY_STR"}, {10 * 86400, "COMMON_DAY_STR"},
+        {-5, "00:00:00"},    {0, "00:00:00"},     {1, "00:00:01"},           {59, "00:00:59"},
+        {61, "00:01:01"},    {3599, "00:59:59"},  {3600, "01:00:00"},        {36000, "10:00:00"},
+        {86399, "23:59:59"}, {86400, "24:00:00"}, {86401, "COMMON_DAY_STR"}, {10 * 86400, "COMMON_DAY_STR"},
     };
     for (const auto& c : cases) EXPECT_EQ(time_util::getTimeString(c.seconds), c.text) << c.seconds;
 }
@@ -72,8 +71,13 @@ TEST_F(TimeUtilTest, DayTextComesThroughTheInstalledLookup) {
 
 TEST_F(TimeUtilTest, ShortCountdown) {
     const std::vector<TextCase> cases = {
-        {-5, "00:00"},    {0, "00:00"},       {59, "00:59"},           {75, "01:15"},
-        {3599, "59:59"},  {3600, "01:00:00"}, {86401, "COMMON_DAY_STR"},
+        {-5, "00:00"},
+        {0, "00:00"},
+        {59, "00:59"},
+        {75, "01:15"},
+        {3599, "59:59"},
+        {3600, "01:00:00"},
+        {86401, "COMMON_DAY_STR"},
     };
     for (const auto& c : cases) EXPECT_EQ(time_util::getShortTimeString(c.seconds), c.text) << c.seconds;
 }
@@ -82,7 +86,8 @@ TEST_F(TimeUtilTest, SplitsDurationIntoSecondsMinutesHours) {
     struct Case {
         std::int64_t second, s, m, h;
     };
-    const std::vector<Case> cases = {{0, 0, 0, 0}, {59, 59, 0, 0}, {3725, 5, 2, 1}, {90000, 0, 0, 25}, {86399, 59, 59, 23}};
+    const std::vector<Case> cases = {
+        {0, 0, 0, 0}, {59, 59, 0, 0}, {3725, 5, 2, 1}, {90000, 0, 0, 25}, {86399, 59, 59, 23}};
     for (const auto& c : cases) {
         auto [s, m, h] = time_util::getTimeParams(c.second);
         EXPECT_EQ(s, c.s) << c.second;

@@ -13,7 +13,8 @@ class UserdataOptionTest : public testing_support::AppTest {
 protected:
     void writeFile(const std::string& dict) {
         std::ofstream(writable / "option.txt")
-            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << dict << "</dict></plist>\n";
+            << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>" << dict
+            << "</dict></plist>\n";
     }
     nlohmann::json onDisk() const {
         return engine::FileUtils::instance().getValueMapFromFile((writable / "option.txt").string());
@@ -46,9 +47,10 @@ TEST_F(UserdataOptionTest, ADownloadedMachineRoundTripsByNumberAndByText) {
 }
 
 TEST_F(UserdataOptionTest, TheFileIsTakenAsItIsExceptForTheBuiltInMachine) {
-    writeFile("<key>musicOn</key><false/><key>theme</key><dict>"
-              "<key>1001</key><dict><key>download</key><integer>0</integer></dict>"
-              "<key>1004</key><dict><key>download</key><integer>1</integer></dict></dict>");
+    writeFile(
+        "<key>musicOn</key><false/><key>theme</key><dict>"
+        "<key>1001</key><dict><key>download</key><integer>0</integer></dict>"
+        "<key>1004</key><dict><key>download</key><integer>1</integer></dict></dict>");
     userdata_option option;
     EXPECT_FALSE(option.musicOn);
     EXPECT_TRUE(option.soundEffectOn);
@@ -76,9 +78,10 @@ TEST_F(UserdataOptionTest, AbsentTextsStayOutOfTheFile) {
 }
 
 TEST_F(UserdataOptionTest, DamagedValuesAreSkippedWithALogLine) {
-    writeFile("<key>musicOn</key><string>yes</string><key>user</key><integer>7</integer>"
-              "<key>theme</key><dict><key>1002</key><string>1</string>"
-              "<key>1003</key><dict><key>download</key><integer>1</integer></dict></dict>");
+    writeFile(
+        "<key>musicOn</key><string>yes</string><key>user</key><integer>7</integer>"
+        "<key>theme</key><dict><key>1002</key><string>1</string>"
+        "<key>1003</key><dict><key>download</key><integer>1</integer></dict></dict>");
     userdata_option option;
     EXPECT_TRUE(option.musicOn);
     EXPECT_FALSE(option.user.has_value());

@@ -53,7 +53,8 @@ TEST_F(AnimationTest, FramesChangeOnTheFrameTheirDelayIsUpAcrossEveryLoop) {
     auto changes = play(40);
     // 0.1 s is six frames at 60 fps.
     using Changes = std::vector<std::pair<int, std::string>>;
-    EXPECT_EQ(changes, (Changes{{0, "a.png"}, {6, "b.png"}, {12, "c.png"}, {18, "a.png"}, {24, "b.png"}, {30, "c.png"}}));
+    EXPECT_EQ(changes,
+              (Changes{{0, "a.png"}, {6, "b.png"}, {12, "c.png"}, {18, "a.png"}, {24, "b.png"}, {30, "c.png"}}));
     EXPECT_EQ(sprite->spriteFrameName(), "c.png");  // ends on the last frame
     EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
 }

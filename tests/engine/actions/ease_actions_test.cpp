@@ -100,7 +100,7 @@ TEST_F(EaseActionsTest, BackAndElasticCarryTheNodePastBothEnds) {
     EXPECT_NEAR(lowestBackIn, -10.0f, 0.05f);
     EXPECT_NEAR(highestBackOut, 110.0f, 0.05f);
     EXPECT_GT(highestElastic, 135.0f);
-    EXPECT_LT(lowestScale, 1 - 0.3f);  // 1 + (2 - 1) * elasticIn, which dips to about -0.37
+    EXPECT_LT(lowestScale, 1 - 0.3f);     // 1 + (2 - 1) * elasticIn, which dips to about -0.37
     director().stepFrames(2, 1.0f / 60);  // whatever the float sum of the frames, the end is reached
     EXPECT_EQ(backIn->getPositionX(), 100.0f);
     EXPECT_EQ(backOut->getPositionX(), 100.0f);
@@ -145,7 +145,8 @@ TEST_F(EaseActionsTest, ReverseMirrorsTheCurveAndUndoesTheAction) {
 TEST_F(EaseActionsTest, OvershootOfAnEasedCompositeShowsOnItsOuterActions) {
     // Beyond the end the last action of a sequence takes the extra time.
     auto seq = addNode();
-    seq->runAction(EaseBackOut::create(Sequence::create({MoveBy::create(0.5f, {100, 0}), MoveBy::create(0.5f, {0, 100})})));
+    seq->runAction(
+        EaseBackOut::create(Sequence::create({MoveBy::create(0.5f, {100, 0}), MoveBy::create(0.5f, {0, 100})})));
     // Before the start the actions of a spawn take the negative time.
     auto spawn = addNode();
     spawn->setOpacity(250);
@@ -154,7 +155,7 @@ TEST_F(EaseActionsTest, OvershootOfAnEasedCompositeShowsOnItsOuterActions) {
     steps(2);  // t = 0.25
     EXPECT_LT(spawn->getPositionX(), 0.0f);
     EXPECT_EQ(spawn->getOpacity(), 255);  // past full opacity, held at 255
-    steps(1);  // t = 0.5: back-out gives 1.0877, so the second move is at 1.1754 of its way
+    steps(1);                             // t = 0.5: back-out gives 1.0877, so the second move is at 1.1754 of its way
     EXPECT_NEAR(seq->getPositionX(), 100, 1e-3f);
     EXPECT_NEAR(seq->getPositionY(), 100 * (2 * easing::backOut(0.5f) - 1), 1e-2f);
     EXPECT_GT(seq->getPositionY(), 100.0f);

@@ -62,30 +62,55 @@ TEST_F(IntervalActionsTest, EveryActionEndsExactlyOnItsValue) {
         std::function<void(const Node&)> check;
     };
     const Case cases[] = {
-        {"MoveTo", [] { return MoveTo::create(1, {100, 50}); },
+        {"MoveTo",
+         [] {
+             return MoveTo::create(1, {100, 50});
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(100, 50)); }},
-        {"MoveBy", [] { return MoveBy::create(1, {5, -5}); },
+        {"MoveBy",
+         [] {
+             return MoveBy::create(1, {5, -5});
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(15, 15)); }},
         {"ScaleTo", [] { return ScaleTo::create(1, 0.3f, 3); },
-         [](const Node& n) { EXPECT_EQ(n.getScaleX(), 0.3f); EXPECT_EQ(n.getScaleY(), 3.0f); }},
+         [](const Node& n) {
+             EXPECT_EQ(n.getScaleX(), 0.3f);
+             EXPECT_EQ(n.getScaleY(), 3.0f);
+         }},
         {"ScaleBy", [] { return ScaleBy::create(1, 2, 0.5f); },
-         [](const Node& n) { EXPECT_EQ(n.getScaleX(), 4.0f); EXPECT_EQ(n.getScaleY(), 1.0f); }},
+         [](const Node& n) {
+             EXPECT_EQ(n.getScaleX(), 4.0f);
+             EXPECT_EQ(n.getScaleY(), 1.0f);
+         }},
         {"RotateBy", [] { return RotateBy::create(1, 450); },
          [](const Node& n) { EXPECT_EQ(n.getRotation(), 480.0f); }},
-        {"RotateTo", [] { return RotateTo::create(1, 10); },
-         [](const Node& n) { EXPECT_EQ(n.getRotation(), 10.0f); }},
+        {"RotateTo", [] { return RotateTo::create(1, 10); }, [](const Node& n) { EXPECT_EQ(n.getRotation(), 10.0f); }},
         {"FadeIn", [] { return FadeIn::create(1); }, [](const Node& n) { EXPECT_EQ(n.getOpacity(), 255); }},
         {"FadeOut", [] { return FadeOut::create(1); }, [](const Node& n) { EXPECT_EQ(n.getOpacity(), 0); }},
         {"FadeTo", [] { return FadeTo::create(1, 128); }, [](const Node& n) { EXPECT_EQ(n.getOpacity(), 128); }},
         {"TintTo", [] { return TintTo::create(1, 10, 20, 30); },
-         [](const Node& n) { EXPECT_EQ(n.getColor(), (Color3B{10, 20, 30})); }},
-        {"BezierBy", [] { return BezierBy::create(1, {{0, 100}, {100, 100}, {100, 0}}); },
+         [](const Node& n) {
+             EXPECT_EQ(n.getColor(), (Color3B{10, 20, 30}));
+         }},
+        {"BezierBy",
+         [] {
+             return BezierBy::create(1, {{0, 100}, {100, 100}, {100, 0}});
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(110, 20)); }},
-        {"BezierTo", [] { return BezierTo::create(1, {{0, 0}, {50, 50}, {-40.3f, 7.1f}}); },
+        {"BezierTo",
+         [] {
+             return BezierTo::create(1, {{0, 0}, {50, 50}, {-40.3f, 7.1f}});
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(-40.3f, 7.1f)); }},
-        {"JumpBy", [] { return JumpBy::create(1, {30, 0}, 50, 3); },
+        {"JumpBy",
+         [] {
+             return JumpBy::create(1, {30, 0}, 50, 3);
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(40, 20)); }},
-        {"JumpTo", [] { return JumpTo::create(1, {0.1f, 0.7f}, 50, 2); },
+        {"JumpTo",
+         [] {
+             return JumpTo::create(1, {0.1f, 0.7f}, 50, 2);
+         },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(0.1f, 0.7f)); }},
         {"DelayTime", [] { return DelayTime::create(1); },
          [](const Node& n) { EXPECT_EQ(n.getPosition(), Vec2(10, 20)); }},
@@ -156,8 +181,8 @@ TEST_F(IntervalActionsTest, RotateToTakesTheShorterWayRound) {
 
 TEST_F(IntervalActionsTest, RelativeMovesStackWhileAbsoluteOnesReachTheirTarget) {
     // Two relative moves side by side add up.
-    node->runAction(Spawn::create({MoveBy::create(1, {100, 0}), MoveBy::create(1, {0, 50}),
-                                   JumpBy::create(1, {10, 0}, 30, 1)}));
+    node->runAction(
+        Spawn::create({MoveBy::create(1, {100, 0}), MoveBy::create(1, {0, 50}), JumpBy::create(1, {10, 0}, 30, 1)}));
     auto absolute = addNode();
     absolute->runAction(MoveTo::create(1, {100, 50}));
     auto relative = addNode();
@@ -179,10 +204,11 @@ TEST_F(IntervalActionsTest, RelativeMovesStackWhileAbsoluteOnesReachTheirTarget)
 TEST_F(IntervalActionsTest, SequenceFiresCallsOnTheFrameTheirMomentIsReached) {
     std::vector<std::pair<std::string, uint64_t>> fired;
     auto mark = [&](std::string name) {
-        return CallFunc::create([&fired, &director = director(), name] { fired.emplace_back(name, director.frameCount()); });
+        return CallFunc::create(
+            [&fired, &director = director(), name] { fired.emplace_back(name, director.frameCount()); });
     };
-    node->runAction(Sequence::create({mark("start"), DelayTime::create(0.5f), mark("half"), DelayTime::create(0.25f),
-                                      mark("end")}));
+    node->runAction(Sequence::create(
+        {mark("start"), DelayTime::create(0.5f), mark("half"), DelayTime::create(0.25f), mark("end")}));
     const uint64_t first = director().frameCount() + 1;  // the frame of the first step (time 0)
 
     framesUntil([&] { return node->getNumberOfRunningActions() == 0; });
@@ -198,12 +224,12 @@ TEST_F(IntervalActionsTest, SequenceBringsEveryActionToItsEndEvenWhenAFrameSkips
     auto a = std::make_shared<RecordingAction::Log>();
     auto b = std::make_shared<RecordingAction::Log>();
     auto c = std::make_shared<RecordingAction::Log>();
-    node->runAction(Sequence::create({RecordingAction::create(0.1f, a), RecordingAction::create(0.1f, b),
-                                      RecordingAction::create(0.1f, c)}));
+    node->runAction(Sequence::create(
+        {RecordingAction::create(0.1f, a), RecordingAction::create(0.1f, b), RecordingAction::create(0.1f, c)}));
     steps(1);
     EXPECT_EQ(a->updates, (std::vector<float>{0}));
     EXPECT_EQ(b->starts, 0);  // starts only when its turn comes
-    steps(1, 10.0f);  // one long frame
+    steps(1, 10.0f);          // one long frame
     for (auto* log : {a.get(), b.get(), c.get()}) {
         EXPECT_EQ(log->starts, 1);
         EXPECT_TRUE(log->reachedEnd());
@@ -228,11 +254,13 @@ TEST_F(IntervalActionsTest, SequenceStartsEachActionFromWhereTheOneBeforeLeftThe
 TEST_F(IntervalActionsTest, NestedSpawnRepeatAndSequenceKeepExactTimes) {
     std::vector<std::pair<std::string, uint64_t>> fired;
     auto mark = [&](std::string name) {
-        return CallFunc::create([&fired, &director = director(), name] { fired.emplace_back(name, director.frameCount()); });
+        return CallFunc::create(
+            [&fired, &director = director(), name] { fired.emplace_back(name, director.frameCount()); });
     };
     auto longest = std::make_shared<RecordingAction::Log>();
     node->runAction(Sequence::create({
-        Spawn::create({RecordingAction::create(0.5f, longest), Sequence::create({DelayTime::create(0.25f), mark("a")})}),
+        Spawn::create(
+            {RecordingAction::create(0.5f, longest), Sequence::create({DelayTime::create(0.25f), mark("a")})}),
         Repeat::create(Sequence::create({DelayTime::create(0.25f), mark("r")}), 2),
         mark("end"),
     }));
@@ -338,7 +366,8 @@ TEST_F(IntervalActionsTest, RepeatRunsItsActionAfreshEachTime) {
 
 TEST_F(IntervalActionsTest, RepeatForeverKeepsItsRhythmWhateverTheFrameLength) {
     int calls = 0;
-    node->runAction(RepeatForever::create(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++calls; })})));
+    node->runAction(
+        RepeatForever::create(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++calls; })})));
     steps(1, 0.3f);
     steps(10, 0.3f);  // 3 s: the leftover of each frame counts toward the next run
     EXPECT_EQ(calls, 6);
@@ -361,8 +390,8 @@ TEST_F(IntervalActionsTest, SpeedScalesTheTimeOfWhatItPlays) {
     slow->runAction(slowSpeed);
     int calls = 0;
     auto looping = addNode();
-    looping->runAction(
-        Speed::create(RepeatForever::create(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++calls; })})), 2));
+    looping->runAction(Speed::create(
+        RepeatForever::create(Sequence::create({DelayTime::create(0.5f), CallFunc::create([&] { ++calls; })})), 2));
 
     steps(2);
     slowSpeed->setSpeed(0.5f);
@@ -448,8 +477,8 @@ TEST_F(IntervalActionsTest, AThrowingCallReachesTheErrorHandlerAndTheFrameGoesOn
 
 TEST_F(IntervalActionsTest, ACallThatStopsOrRemovesItsNodeEndsTheSequenceSafely) {
     bool after = false;
-    node->runAction(Sequence::create({CallFunc::create([this] { node->stopAllActions(); }),
-                                      CallFunc::create([&] { after = true; })}));
+    node->runAction(Sequence::create(
+        {CallFunc::create([this] { node->stopAllActions(); }), CallFunc::create([&] { after = true; })}));
     steps(3);
     EXPECT_FALSE(after);
 

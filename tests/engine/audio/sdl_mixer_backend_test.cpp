@@ -78,7 +78,8 @@ protected:
     }
     // Waits (up to two seconds) for the sound thread to finish an effect.
     bool finishes(int id) {
-        for (int i = 0; i < 200 && mixer->isPlaying(id); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && mixer->isPlaying(id); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return !mixer->isPlaying(id);
     }
     int linesAbout(const std::string& part) const {

@@ -53,10 +53,10 @@ TEST_F(DefaultLogTest, LinesBelowTheThresholdAreLeftOutAndAnInstalledSinkSeesEve
 
 TEST(LogTest, SourcePathsAreRelativeToTheSourceRootHoweverTheCompilerWasGivenThem) {
     const std::pair<std::string, std::string> cases[] = {
-        {"../app/network/HttpClient.cpp", "app/network/HttpClient.cpp"},          // relative to the build folder
+        {"../app/network/HttpClient.cpp", "app/network/HttpClient.cpp"},  // relative to the build folder
         {"../../app/Global.cpp", "app/Global.cpp"},
         {"./engine/core/node.cpp", "engine/core/node.cpp"},
-        {"/src/build/engine-include/engine/base/log.h", "engine/base/log.h"},   // through the engine's root
+        {"/src/build/engine-include/engine/base/log.h", "engine/base/log.h"},  // through the engine's root
         {"engine-include/engine/core/node.h", "engine/core/node.h"},
         {"app/main.cpp", "app/main.cpp"},
         {std::string(LUMATIDE_TEST_SOURCE_DIR) + "/app/MyApp.cpp", "app/MyApp.cpp"},  // absolute

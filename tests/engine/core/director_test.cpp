@@ -89,13 +89,15 @@ TEST_F(DirectorTest, TimeScaleSlowsTimersAndHookTime) {
 TEST_F(DirectorTest, FrameEndCallsRunAfterTimersAndMayQueueMore) {
     runScene();
     std::vector<std::string> order;
-    director().scheduler().scheduleOnce([&](float) {
-        order.push_back("timer");
-        director().callAtFrameEnd([&] {
-            order.push_back("end 1");
-            director().callAtFrameEnd([&] { order.push_back("end 2"); });
-        });
-    }, nullptr, 0, "t");
+    director().scheduler().scheduleOnce(
+        [&](float) {
+            order.push_back("timer");
+            director().callAtFrameEnd([&] {
+                order.push_back("end 1");
+                director().callAtFrameEnd([&] { order.push_back("end 2"); });
+            });
+        },
+        nullptr, 0, "t");
     director().stepFrames(1);
     EXPECT_EQ(order, (std::vector<std::string>{"timer", "end 1", "end 2"}));
 }

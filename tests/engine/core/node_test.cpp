@@ -211,12 +211,19 @@ TEST_F(NodeTest, TransformKeptBetweenVisitsFollowsEveryChangeAndANewParent) {
         {"scale x", [&] { probe->setScaleX(0.5f); }},
         {"rotation", [&] { probe->setRotation(30); }},
         {"back to rotation 0", [&] { probe->setRotation(0); }},
-        {"anchor", [&] { probe->setAnchorPoint({0.5f, 0.5f}); }},
-        {"size", [&] { probe->setContentSize({40, 40}); }},
+        {"anchor",
+         [&] {
+             probe->setAnchorPoint({0.5f, 0.5f});
+         }},
+        {"size",
+         [&] {
+             probe->setContentSize({40, 40});
+         }},
         {"anchor ignored", [&] { probe->setIgnoreAnchorPointForPosition(true); }},
         {"parent moved", [&] { left->setPosition(100, 200); }},
         {"grandparent scaled", [&] { root->setScale(1.5f); }},
-        {"new parent", [&] {
+        {"new parent",
+         [&] {
              probe->removeFromParent(false);
              right->addChild(probe);
          }},

@@ -42,10 +42,12 @@ TEST_F(SchedulerTest, RepeatingTimerHonoursIntervalRepeatAndCatchesUpLongFrames)
 
 TEST_F(SchedulerTest, TimerAddedDuringAPassRunsFromTheNextPass) {
     std::vector<std::string> order;
-    scheduler.schedule([&](float) {
-        order.push_back("outer");
-        scheduler.schedule([&](float) { order.push_back("inner"); }, nullptr, 0, 0, 0, "inner");
-    }, nullptr, 0, 0, 0, "outer");
+    scheduler.schedule(
+        [&](float) {
+            order.push_back("outer");
+            scheduler.schedule([&](float) { order.push_back("inner"); }, nullptr, 0, 0, 0, "inner");
+        },
+        nullptr, 0, 0, 0, "outer");
     frames(1);
     EXPECT_EQ(order, (std::vector<std::string>{"outer"}));
     frames(1);

@@ -45,9 +45,8 @@ class HttpClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine::Director::instance().reset();
-        folder_ = fs::temp_directory_path() /
-                  ("http_client_test_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ = fs::temp_directory_path() / ("http_client_test_" + std::to_string(::getpid()) + "_" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
     }
@@ -72,7 +71,8 @@ protected:
             res.set_header("X-Reply", "yes");
             res.set_content(reversed, "application/octet-stream");
         });
-        server->Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+        server->Get("/hello",
+                    [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
         server->Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             std::unique_lock lock(slowMutex_);
             slowReleased_.wait_for(lock, std::chrono::seconds(10), [this] { return releaseSlow_; });
@@ -293,8 +293,12 @@ TEST_F(HttpClientTest, ALargeBodyGoesOutAtOnceWithoutExpect) {
 TEST_F(HttpClientTest, HeadersThatWouldBreakTheRequestAreRefusedAndNothingIsSent) {
     RawListener listener("HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
     const std::vector<HttpHeader> bad = {
-        {"session-id", "abc\r\nX-Injected: 1"}, {"sign", "a\nb"}, {"t", std::string("1\0", 2)},
-        {"", "x"},                              {"se rial", "2"}, {"serial:", "2"},
+        {"session-id", "abc\r\nX-Injected: 1"},
+        {"sign", "a\nb"},
+        {"t", std::string("1\0", 2)},
+        {"", "x"},
+        {"se rial", "2"},
+        {"serial:", "2"},
     };
     for (const auto& header : bad) {
         HttpRequest request;

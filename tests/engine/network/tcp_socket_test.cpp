@@ -88,8 +88,7 @@ TEST(TcpSocket, RefusesAddressesItCannotUse) {
         const char* host;
         int port;
     };
-    for (const Case& c : {Case{"127.0.0.1", 0}, Case{"127.0.0.1", 70000},
-                          Case{"", 80}}) {
+    for (const Case& c : {Case{"127.0.0.1", 0}, Case{"127.0.0.1", 70000}, Case{"", 80}}) {
         engine::TcpSocket socket;
         std::string error;
         EXPECT_FALSE(socket.connect(c.host, c.port, &error)) << c.host << ":" << c.port;

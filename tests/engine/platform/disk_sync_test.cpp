@@ -11,9 +11,7 @@ namespace {
 class DiskSyncTest : public testing_support::PlatformTest {
 protected:
     static bool isOpen(int fd) { return ::fcntl(fd, F_GETFD) != -1; }
-    int openFile(const std::string& name) const {
-        return ::open(put(name, "bytes").c_str(), O_WRONLY | O_CLOEXEC);
-    }
+    int openFile(const std::string& name) const { return ::open(put(name, "bytes").c_str(), O_WRONLY | O_CLOEXEC); }
     engine::DiskSync sync;  // a thread of its own for each test
 };
 

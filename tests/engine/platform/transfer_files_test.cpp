@@ -24,9 +24,9 @@ using TransferFilesTest = testing_support::PlatformTest;
 TEST_F(TransferFilesTest, TheNextStartRemovesWhatAKilledRunLeftAndNothingElse) {
     put("deploy/patches/1.pch", "installed patch");
     put("deploy/patches/res/a.png", "picture");
-    put("deploy/patches/notes.part", "not ours");       // no random part
-    put("deploy/patches/2.pch.partial", "not ours");    // another ending
-    put("deploy/.cache.unpack-ab", "not ours");         // too short, and a file
+    put("deploy/patches/notes.part", "not ours");                    // no random part
+    put("deploy/patches/2.pch.partial", "not ours");                 // another ending
+    put("deploy/.cache.unpack-ab", "not ours");                      // too short, and a file
     fs::create_directories(folder / "deploy/themes/unpack-abcdef");  // no leading dot
 
     const pid_t child = fork();

@@ -65,11 +65,26 @@ TEST_F(ZipUtilsTest, EntryNamesThatLeaveTheFolder) {
         bool safe;
     };
     const Case cases[] = {
-        {"res/a.png", true},      {"a", true},           {"res/", true},         {"a..b/c", true},
-        {"/etc/passwd", false},   {"../evil", false},    {"a/../../evil", false}, {"a/..", false},
-        {"dir\\win.txt", false},  {"..\\evil", false},   {"C:evil", false},      {"c:/evil", false},
-        {"a//b", false},          {"./a", false},        {"a/./b", false},       {"", false},
-        {"/", false},             {"..", false},         {".", false},           {"a/b/", true},
+        {"res/a.png", true},
+        {"a", true},
+        {"res/", true},
+        {"a..b/c", true},
+        {"/etc/passwd", false},
+        {"../evil", false},
+        {"a/../../evil", false},
+        {"a/..", false},
+        {"dir\\win.txt", false},
+        {"..\\evil", false},
+        {"C:evil", false},
+        {"c:/evil", false},
+        {"a//b", false},
+        {"./a", false},
+        {"a/./b", false},
+        {"", false},
+        {"/", false},
+        {"..", false},
+        {".", false},
+        {"a/b/", true},
     };
     for (const auto& c : cases) EXPECT_EQ(TolvanZipUtils::isSafeEntryName(c.name), c.safe) << "\"" << c.name << "\"";
 }
@@ -132,24 +147,46 @@ TEST_F(ZipUtilsTest, EachCapRefusesTheArchiveItIsExceeded) {
     };
     const auto noRatio = [](UnzipLimits& l) { l.maxRatio = 1u << 30; };
     const std::vector<Case> cases = {
-        {"all entries together over the total", [](ZipWriter& z) { z.zeros("a.bin", 600u << 10).zeros("b.bin", 600u << 10); },
-         [&](UnzipLimits& l) { noRatio(l); l.maxTotalBytes = 1u << 20; }, false},
+        {"all entries together over the total",
+         [](ZipWriter& z) { z.zeros("a.bin", 600u << 10).zeros("b.bin", 600u << 10); },
+         [&](UnzipLimits& l) {
+             noRatio(l);
+             l.maxTotalBytes = 1u << 20;
+         },
+         false},
         {"one entry over the entry cap", [](ZipWriter& z) { z.zeros("a.bin", 2u << 20); },
-         [&](UnzipLimits& l) { noRatio(l); l.maxEntryBytes = 1u << 20; }, false},
+         [&](UnzipLimits& l) {
+             noRatio(l);
+             l.maxEntryBytes = 1u << 20;
+         },
+         false},
         {"one entry just at the entry cap", [](ZipWriter& z) { z.zeros("a.bin", 1u << 20); },
-         [&](UnzipLimits& l) { noRatio(l); l.maxEntryBytes = 1u << 20; }, true},
-        {"zeros above the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 2u << 20); }, [](UnzipLimits&) {}, false},
-        {"zeros within the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 1u << 20); }, [](UnzipLimits&) {}, true},
-        {"text that compresses like real data", [](ZipWriter& z) {
+         [&](UnzipLimits& l) {
+             noRatio(l);
+             l.maxEntryBytes = 1u << 20;
+         },
+         true},
+        {"zeros above the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 2u << 20); }, [](UnzipLimits&) {},
+         false},
+        {"zeros within the ratio-free size", [](ZipWriter& z) { z.zeros("a.bin", 1u << 20); }, [](UnzipLimits&) {},
+         true},
+        {"text that compresses like real data",
+         [](ZipWriter& z) {
              std::string text;
-             for (int i = 0; text.size() < (3u << 20); ++i) text += "{\"id\":" + std::to_string(i * 7919 % 100003) + "},";
+             for (int i = 0; text.size() < (3u << 20); ++i)
+                 text += "{\"id\":" + std::to_string(i * 7919 % 100003) + "},";
              z.file("data.json", text);
-         }, [](UnzipLimits&) {}, true},
+         },
+         [](UnzipLimits&) {}, true},
         {"five entries over a cap of four",
-         [](ZipWriter& z) { for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x"); },
+         [](ZipWriter& z) {
+             for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x");
+         },
          [](UnzipLimits& l) { l.maxEntries = 4; }, false},
         {"five entries at a cap of five",
-         [](ZipWriter& z) { for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x"); },
+         [](ZipWriter& z) {
+             for (int i = 0; i < 4; ++i) z.file("f" + std::to_string(i), "x");
+         },
          [](UnzipLimits& l) { l.maxEntries = 5; }, true},
     };
     for (const auto& c : cases) {

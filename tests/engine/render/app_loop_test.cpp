@@ -11,8 +11,8 @@ using namespace engine;
 using testing_support::near;
 
 TEST(AppOptionsTest, ReadsTheRunSwitches) {
-    auto o = AppOptions::fromArgs(std::vector<std::string>{"--headless-frames", "30", "--screenshot", "/tmp/x.png",
-                                                          "--frame-size", "1920x1080"});
+    auto o = AppOptions::fromArgs(
+        std::vector<std::string>{"--headless-frames", "30", "--screenshot", "/tmp/x.png", "--frame-size", "1920x1080"});
     ASSERT_TRUE(o);
     EXPECT_EQ(o->headlessFrames, 30);
     EXPECT_EQ(o->screenshotPath, "/tmp/x.png");
@@ -23,9 +23,12 @@ TEST(AppOptionsTest, ReadsTheRunSwitches) {
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->headlessFrames, 0);
 
-    for (auto bad : std::vector<std::vector<std::string>>{{"--headless-frames"}, {"--headless-frames", "0"},
-                                                          {"--headless-frames", "ten"}, {"--frame-size", "1920"},
-                                                          {"--frame-size", "0x100"}, {"--frame-size", "20x-3"},
+    for (auto bad : std::vector<std::vector<std::string>>{{"--headless-frames"},
+                                                          {"--headless-frames", "0"},
+                                                          {"--headless-frames", "ten"},
+                                                          {"--frame-size", "1920"},
+                                                          {"--frame-size", "0x100"},
+                                                          {"--frame-size", "20x-3"},
                                                           {"--screenshot"}})
         EXPECT_FALSE(AppOptions::fromArgs(bad)) << bad.front();
 }

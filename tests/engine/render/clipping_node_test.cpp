@@ -54,9 +54,9 @@ TEST_F(ClippingNodeTest, ClipsNestAndFollowTheNodesTransform) {
     fill->setPosition(-900, -300);
     outer->addChild(inner);
     auto image = render(*root);
-    EXPECT_TRUE(near(at(image, {950, 400}), kRed));   // inside both
-    EXPECT_TRUE(near(at(image, {1050, 400}), kBlack)); // inside the inner one only
-    EXPECT_TRUE(near(at(image, {850, 400}), kBlack));  // inside the outer one only
+    EXPECT_TRUE(near(at(image, {950, 400}), kRed));     // inside both
+    EXPECT_TRUE(near(at(image, {1050, 400}), kBlack));  // inside the inner one only
+    EXPECT_TRUE(near(at(image, {850, 400}), kBlack));   // inside the outer one only
 
     // An inverted clip inside a plain one: the outer region minus the inner rectangle.
     inner->setInverted(true);

@@ -81,11 +81,11 @@ TEST_F(LabelTest, OutlineGrowsTheBoxAndDrawsItsColour) {
 }
 
 TEST_F(LabelTest, AlignmentPlacesLinesInsideAFixedBox) {
-    auto label = Label::createWithSystemFont("ab", "Arial", 60, {1200, 400}, TextHAlignment::Right,
-                                             TextVAlignment::Bottom);
+    auto label =
+        Label::createWithSystemFont("ab", "Arial", 60, {1200, 400}, TextHAlignment::Right, TextVAlignment::Bottom);
     EXPECT_EQ(label->getContentSize(), (Size{1200, 400}));
     auto image = drawn(label);
-    EXPECT_EQ(inkIn(image, {200, 600, 900, 400}), 0);   // the left part stays empty
+    EXPECT_EQ(inkIn(image, {200, 600, 900, 400}), 0);    // the left part stays empty
     EXPECT_GT(inkIn(image, {1200, 600, 200, 120}), 20);  // the text sits bottom-right
     label->setAlignment(TextHAlignment::Center, TextVAlignment::Top);
     image = drawn(label);
@@ -120,7 +120,9 @@ TEST_F(LabelTest, EmptyAndMalformedTextAreSafe) {
     label->setString(std::string("\xE2\x82", 2));  // cut short inside a character
     EXPECT_GT(label->getContentSize().width, 0);
     EXPECT_EQ(decodeUtf8("a\xC3\xA9\xE2\x82\xAC"), U"a\u00E9\u20AC");
-    EXPECT_EQ(decodeUtf8("\xFF" "a"), U"\uFFFDa");
+    EXPECT_EQ(decodeUtf8("\xFF"
+                         "a"),
+              U"\uFFFDa");
 }
 
 TEST_F(LabelTest, FontTableMapsClientNamesToInstalledFiles) {

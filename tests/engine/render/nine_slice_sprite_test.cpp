@@ -30,12 +30,12 @@ TEST_F(NineSliceSpriteTest, CornersKeepTheirSizeWhileTheMiddleStretches) {
     auto image = drawAt(s, {800, 400});
     EXPECT_EQ(s->getContentSize(), (Size{800, 400}));
     EXPECT_TRUE(near(at(image, {402, 402}), kRed));
-    EXPECT_TRUE(near(at(image, {406, 600}), kRed));    // left edge, 10 wide
-    EXPECT_TRUE(near(at(image, {416, 600}), kBlue));   // just past it
-    EXPECT_TRUE(near(at(image, {800, 794}), kRed));    // top edge
+    EXPECT_TRUE(near(at(image, {406, 600}), kRed));   // left edge, 10 wide
+    EXPECT_TRUE(near(at(image, {416, 600}), kBlue));  // just past it
+    EXPECT_TRUE(near(at(image, {800, 794}), kRed));   // top edge
     EXPECT_TRUE(near(at(image, {800, 600}), kBlue));
     EXPECT_TRUE(near(at(image, {1194, 600}), kRed));
-    EXPECT_TRUE(near(at(image, {1210, 600}), kBlack)); // outside
+    EXPECT_TRUE(near(at(image, {1210, 600}), kBlack));  // outside
 }
 
 TEST_F(NineSliceSpriteTest, CapInsetsChooseTheCentreAndSmallSizesShrinkTheBorders) {
@@ -51,7 +51,8 @@ TEST_F(NineSliceSpriteTest, SheetFramesAndFrameNamesWork) {
         // the framed picture stored turned clockwise at (0,0): stored (sx,sy) = upright (sy, 29-sx)
         return x < 30 && y < 30 ? framed(y, 29 - x) : Color4B{0, 0, 0, 0};
     });
-    writeSheet("ui/s.plist", "s.png", {{"panel.png", {{"frame", "{{0,0},{30,30}}"}, {"rotated", true}, {"sourceSize", "{30,30}"}}}});
+    writeSheet("ui/s.plist", "s.png",
+               {{"panel.png", {{"frame", "{{0,0},{30,30}}"}, {"rotated", true}, {"sourceSize", "{30,30}"}}}});
     ASSERT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile("ui/s.plist"));
     for (const char* name : {"#panel.png", "panel.png"}) {
         auto image = drawAt(NineSliceSprite::create(name), {800, 400});

@@ -42,12 +42,23 @@ protected:
         seedRandom(7);
     }
     nlohmann::json emitter(float duration) {
-        return {{"maxParticles", 50},     {"duration", duration},      {"particleLifespan", 0.5},
-                {"angle", 90},            {"angleVariance", 20},       {"speed", 400},
-                {"gravityx", 0},          {"gravityy", -200},          {"startParticleSize", 40},
-                {"finishParticleSize", 10}, {"startColorRed", 1},      {"startColorGreen", 1},
-                {"startColorBlue", 1},    {"startColorAlpha", 1},      {"finishColorAlpha", 0.2},
-                {"emitterType", 0},       {"textureFileName", "spark.png"}};
+        return {{"maxParticles", 50},
+                {"duration", duration},
+                {"particleLifespan", 0.5},
+                {"angle", 90},
+                {"angleVariance", 20},
+                {"speed", 400},
+                {"gravityx", 0},
+                {"gravityy", -200},
+                {"startParticleSize", 40},
+                {"finishParticleSize", 10},
+                {"startColorRed", 1},
+                {"startColorGreen", 1},
+                {"startColorBlue", 1},
+                {"startColorAlpha", 1},
+                {"finishColorAlpha", 0.2},
+                {"emitterType", 0},
+                {"textureFileName", "spark.png"}};
     }
     // Runs the emitter in a scene at (1000, 400) for `frames` frames.
     ParticleSystemPtr running(const ParticleSystemPtr& p, int frames) {

@@ -30,12 +30,24 @@ protected:
             return {0, 0, 0, 0};
         });
         writeSheet(plist, "sheet.png",
-                   {{"upright.png", {{"frame", "{{0,0},{40,20}}"}, {"offset", "{0,0}"}, {"rotated", false},
-                                     {"sourceColorRect", "{{0,0},{40,20}}"}, {"sourceSize", "{40,20}"}}},
-                    {"turned.png", {{"frame", "{{50,0},{40,20}}"}, {"offset", "{0,0}"}, {"rotated", true},
-                                    {"sourceColorRect", "{{0,0},{40,20}}"}, {"sourceSize", "{40,20}"}}},
-                    {"trimmed.png", {{"frame", "{{0,60},{20,20}}"}, {"offset", "{5,5}"}, {"rotated", false},
-                                     {"sourceColorRect", "{{15,5},{20,20}}"}, {"sourceSize", "{40,40}"}}}});
+                   {{"upright.png",
+                     {{"frame", "{{0,0},{40,20}}"},
+                      {"offset", "{0,0}"},
+                      {"rotated", false},
+                      {"sourceColorRect", "{{0,0},{40,20}}"},
+                      {"sourceSize", "{40,20}"}}},
+                    {"turned.png",
+                     {{"frame", "{{50,0},{40,20}}"},
+                      {"offset", "{0,0}"},
+                      {"rotated", true},
+                      {"sourceColorRect", "{{0,0},{40,20}}"},
+                      {"sourceSize", "{40,20}"}}},
+                    {"trimmed.png",
+                     {{"frame", "{{0,60},{20,20}}"},
+                      {"offset", "{5,5}"},
+                      {"rotated", false},
+                      {"sourceColorRect", "{{15,5},{20,20}}"},
+                      {"sourceSize", "{40,40}"}}}});
     }
     // The four quadrant colours of a 40 by 20 frame drawn ten times larger at (1000, 800).
     void expectUprightQuadrants(const std::string& frameName) {
@@ -193,7 +205,8 @@ TEST_F(SpriteFrameTest, SheetWithoutFramesOrWithBrokenEntriesIsSkippedSafely) {
     EXPECT_FALSE(SpriteFrameCache::instance().addSpriteFramesWithFile("ui/junk.plist"));
 
     writeSolidPng("ui/s.png", 16, 16, kRed);
-    writeSheet("ui/s.plist", "s.png", {{"good.png", {{"frame", "{{0,0},{16,16}}"}}}, {"bad.png", {{"frame", "{{0,0}"}}}});
+    writeSheet("ui/s.plist", "s.png",
+               {{"good.png", {{"frame", "{{0,0},{16,16}}"}}}, {"bad.png", {{"frame", "{{0,0}"}}}});
     EXPECT_TRUE(SpriteFrameCache::instance().addSpriteFramesWithFile("ui/s.plist"));
     EXPECT_TRUE(SpriteFrameCache::instance().findSpriteFrame("good.png"));
     EXPECT_FALSE(SpriteFrameCache::instance().findSpriteFrame("bad.png"));

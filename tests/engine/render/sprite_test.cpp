@@ -24,9 +24,9 @@ TEST_F(SpriteTest, PictureIsDrawnAroundItsAnchorAtItsPosition) {
 
     auto image = render(*root);
     EXPECT_TRUE(near(at(image, {1000, 800}), kRed));
-    EXPECT_TRUE(near(at(image, {905, 755}), kRed));   // just inside the lower-left corner
-    EXPECT_TRUE(near(at(image, {890, 800}), kBlack));  // left of it
-    EXPECT_TRUE(near(at(image, {1000, 860}), kBlack)); // above it
+    EXPECT_TRUE(near(at(image, {905, 755}), kRed));     // just inside the lower-left corner
+    EXPECT_TRUE(near(at(image, {890, 800}), kBlack));   // left of it
+    EXPECT_TRUE(near(at(image, {1000, 860}), kBlack));  // above it
 
     s->setAnchorPoint({0, 0});
     image = render(*root);
@@ -158,8 +158,10 @@ TEST_F(SpriteTest, MissingPictureIsLoggedOnceAndDrawnAsChecker) {
 
 TEST_F(SpriteTest, FrameDisplayShowsFramesByName) {
     auto texture = TextureCache::instance().addImage(writeSolidPng("sheet.png", 64, 32, kRed));
-    SpriteFrameCache::instance().addSpriteFrame(SpriteFrame::create(texture, {0, 0, 32, 32}, false, {}, {32, 32}), "a.png");
-    SpriteFrameCache::instance().addSpriteFrame(SpriteFrame::create(texture, {32, 0, 16, 32}, false, {}, {16, 32}), "b.png");
+    SpriteFrameCache::instance().addSpriteFrame(SpriteFrame::create(texture, {0, 0, 32, 32}, false, {}, {32, 32}),
+                                                "a.png");
+    SpriteFrameCache::instance().addSpriteFrame(SpriteFrame::create(texture, {32, 0, 16, 32}, false, {}, {16, 32}),
+                                                "b.png");
     auto s = Sprite::createWithSpriteFrameName("a.png");
     FrameDisplay& display = *s;
     display.setSpriteFrameByName("b.png");

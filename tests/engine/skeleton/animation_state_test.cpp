@@ -140,19 +140,21 @@ TEST_F(AnimationStateTest, AQueuedEntryWithAMixStartsEarlySoTheMixEndsOnTime) {
 }
 
 TEST_F(AnimationStateTest, ListenersMayChangeTheStateAndHearAboutItInOrder) {
-    state->setListener([this](engine::TrackEventType type, const engine::TrackEntryPtr& e, const engine::SkeletonEventData*) {
-        if (type == engine::TrackEventType::Complete) {
-            note("complete " + e->animationName);
-            state->setAnimation(0, "walk", true);
-        } else if (type == engine::TrackEventType::Start) {
-            note("start " + e->animationName);
-        } else if (type == engine::TrackEventType::End) {
-            note("end " + e->animationName);
-        }
-    });
+    state->setListener(
+        [this](engine::TrackEventType type, const engine::TrackEntryPtr& e, const engine::SkeletonEventData*) {
+            if (type == engine::TrackEventType::Complete) {
+                note("complete " + e->animationName);
+                state->setAnimation(0, "walk", true);
+            } else if (type == engine::TrackEventType::Start) {
+                note("start " + e->animationName);
+            } else if (type == engine::TrackEventType::End) {
+                note("end " + e->animationName);
+            }
+        });
     state->setAnimation(0, "jump", false);
     step(*state, 32);
-    EXPECT_EQ(seen, (std::vector<Seen>{{"start jump", 0}, {"complete jump", 32}, {"end jump", 32}, {"start walk", 32}}));
+    EXPECT_EQ(seen,
+              (std::vector<Seen>{{"start jump", 0}, {"complete jump", 32}, {"end jump", 32}, {"start walk", 32}}));
 }
 
 TEST_F(AnimationStateTest, AThrowingListenerIsReportedAndTheRestGoOn) {

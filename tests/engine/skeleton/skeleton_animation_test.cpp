@@ -28,7 +28,8 @@ public:
                      const engine::AffineTransform& transform, engine::Color4B tint) override {
         quads.push_back({region.rect, dest, transform, tint, texture.isPlaceholder()});
     }
-    void drawTriangles(const engine::Texture*, const engine::Vertex*, size_t, const engine::AffineTransform&) override {}
+    void drawTriangles(const engine::Texture*, const engine::Vertex*, size_t, const engine::AffineTransform&) override {
+    }
     void fillRect(const engine::Rect&, const engine::AffineTransform&, engine::Color4B) override {}
     void pushClip(const engine::Rect&, const engine::AffineTransform&, bool) override {}
     void popClip() override {}
@@ -39,7 +40,8 @@ class SkeletonAnimationTest : public skeleton_test::SkeletonTest {
 protected:
     void SetUp() override {
         SkeletonTest::SetUp();
-        auto drawable = engine::SkeletonData::parse(skeleton_test::kSkeletonText, skeleton_test::kAtlasText, 1, "test.json");
+        auto drawable =
+            engine::SkeletonData::parse(skeleton_test::kSkeletonText, skeleton_test::kAtlasText, 1, "test.json");
         drawable->setTexture(engine::Texture::fromSurface(
             SDL_CreateRGBSurfaceWithFormat(0, 512, 64, 32, SDL_PIXELFORMAT_ARGB8888), "test.png"));
         data = drawable;

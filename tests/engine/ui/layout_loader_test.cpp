@@ -116,8 +116,8 @@ TEST_F(LayoutLoaderTest, CheckReportsUnknownTypesMissingFramesAndBadValues) {
         { "type": "Node", "name": "n", "position": [1] } ] } })");
     std::set<std::string> types;
     for (auto& t : LayoutLoader::instance().typeNames()) types.insert(t);
-    auto problems = checkLayout(doc, types, [](const std::string& f) { return f == "btn_ok.png"; },
-                                [](const std::string&) { return true; });
+    auto problems = checkLayout(
+        doc, types, [](const std::string& f) { return f == "btn_ok.png"; }, [](const std::string&) { return true; });
     std::vector<std::string> messages;
     for (auto& p : problems) messages.push_back(p.path + ": " + p.message);
     EXPECT_EQ(messages, (std::vector<std::string>{"Root/Button_ok: frame 'btn_gone.png' (pressed) does not exist",

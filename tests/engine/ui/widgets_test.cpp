@@ -243,7 +243,7 @@ TEST_F(WidgetTest, TextFieldTakesFocusOnTouchAndTypesWithinItsLimit) {
     EXPECT_EQ(field->getString(), "");
     input().tap({200, 200});
     EXPECT_TRUE(field->isAttached());
-    input().textInput("héllo world");  // as the desktop keyboard delivers it
+    input().textInput("héllo world");        // as the desktop keyboard delivers it
     EXPECT_EQ(field->getString(), "héllo");  // five characters, not five bytes
     input().keyPressed(KeyCode::Backspace);
     EXPECT_EQ(field->getString(), "héll");
@@ -252,14 +252,15 @@ TEST_F(WidgetTest, TextFieldTakesFocusOnTouchAndTypesWithinItsLimit) {
     EXPECT_EQ(field->getString(), "héll");
     EXPECT_EQ(returns, 1);
     EXPECT_FALSE(field->isAttached());
-    EXPECT_EQ(events, (std::vector<TextFieldEventType>{TextFieldEventType::AttachWithIme, TextFieldEventType::InsertText,
-                                                       TextFieldEventType::DeleteBackward,
-                                                       TextFieldEventType::DetachWithIme}));
+    EXPECT_EQ(events,
+              (std::vector<TextFieldEventType>{TextFieldEventType::AttachWithIme, TextFieldEventType::InsertText,
+                                               TextFieldEventType::DeleteBackward, TextFieldEventType::DetachWithIme}));
 }
 
 TEST_F(WidgetTest, LoadingBarClampsItsPercent) {
     auto bar = Node::create<LoadingBar>();
-    for (auto [in, out] : std::vector<std::pair<float, float>>{{-5, 0}, {0, 0}, {42.5f, 42.5f}, {100, 100}, {180, 100}}) {
+    for (auto [in, out] :
+         std::vector<std::pair<float, float>>{{-5, 0}, {0, 0}, {42.5f, 42.5f}, {100, 100}, {180, 100}}) {
         bar->setPercent(in);
         EXPECT_FLOAT_EQ(bar->getPercent(), out) << in;
     }

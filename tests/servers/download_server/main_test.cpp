@@ -20,7 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // The packing tool is built beside the server.
-std::string packProgram() { return (fs::path(LUMATIDE_TEST_SERVER_PROGRAM).parent_path() / "lumatide-download-pack").string(); }
+std::string packProgram() {
+    return (fs::path(LUMATIDE_TEST_SERVER_PROGRAM).parent_path() / "lumatide-download-pack").string();
+}
 
 class Program {
 public:
@@ -71,14 +73,14 @@ class ProgramsTest : public download_server_test::RootTest {};
 TEST_F(ProgramsTest, ThePackedSampleIsServedWithTheFaultsOfTheCommandLine) {
     put(folder / "patch/res/a.txt", "patched");
     ASSERT_EQ(Program(packProgram(), {"sample", "--root", root.string()}).wait(), 0);
-    ASSERT_EQ(Program(packProgram(), {"patch", "--root", root.string(), "--number", "2", "--from",
-                                      (folder / "patch").string()})
+    ASSERT_EQ(Program(packProgram(),
+                      {"patch", "--root", root.string(), "--number", "2", "--from", (folder / "patch").string()})
                   .wait(),
               0);
 
-    Program server(LUMATIDE_TEST_SERVER_PROGRAM, {"--root", root.string(), "--port", "0", "--port-file",
-                                                  (folder / "port").string(), "--fault", "/slots/patches/2.info=404:1",
-                                                  "--quiet"});
+    Program server(LUMATIDE_TEST_SERVER_PROGRAM,
+                   {"--root", root.string(), "--port", "0", "--port-file", (folder / "port").string(), "--fault",
+                    "/slots/patches/2.info=404:1", "--quiet"});
     ASSERT_TRUE(server.started());
     const int port = waitForPort(folder / "port");
     ASSERT_GT(port, 0);
@@ -102,10 +104,11 @@ TEST_F(ProgramsTest, BadCommandLinesEndWithStatusTwo) {
     EXPECT_EQ(Program(LUMATIDE_TEST_SERVER_PROGRAM, {"--root", "x", "--fault", "/slots/a=teapot"}).wait(), 2);
     EXPECT_EQ(Program(LUMATIDE_TEST_SERVER_PROGRAM, {"--help"}).wait(), 0);
     EXPECT_EQ(Program(packProgram(), {"patch", "--root", root.string()}).wait(), 2);  // no number, no folder
-    EXPECT_EQ(Program(packProgram(), {"theme", "--root", "r", "--id", "1", "--version", "1..0", "--from", "f"}).wait(), 2);
+    EXPECT_EQ(Program(packProgram(), {"theme", "--root", "r", "--id", "1", "--version", "1..0", "--from", "f"}).wait(),
+              2);
     EXPECT_EQ(Program(packProgram(), {"launch"}).wait(), 2);
-    EXPECT_EQ(Program(packProgram(), {"patch", "--root", root.string(), "--number", "1", "--from",
-                                      (folder / "missing").string()})
+    EXPECT_EQ(Program(packProgram(),
+                      {"patch", "--root", root.string(), "--number", "1", "--from", (folder / "missing").string()})
                   .wait(),
               1);
 }

@@ -1,13 +1,13 @@
 // The program run apart, as the client's transport tests run it.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <fstream>
@@ -154,8 +154,8 @@ TEST(ServerProgramTest, RefusesUnknownFlagsAndModes) {
   EXPECT_EQ(badFlag.wait(), 2);
 
   game_server_test::TempFolder folder;
-  ServerProgram badMode({"--game-port", "0", "--auth-port", "0", "--cert-dir", folder.path().string(), "--mode",
-                         "sulk", "--quiet"});
+  ServerProgram badMode(
+      {"--game-port", "0", "--auth-port", "0", "--cert-dir", folder.path().string(), "--mode", "sulk", "--quiet"});
   ASSERT_TRUE(badMode.started());
   EXPECT_EQ(badMode.wait(), 1);
 }

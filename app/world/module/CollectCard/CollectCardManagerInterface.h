@@ -28,7 +28,8 @@ public:
     // Asks for the player's cards; with `isCardWnd` the album opens on the reply (the last call decides).
     virtual void send_query_card_info_c2s(bool isCardWnd) = 0;
     // Claims a completed set's reward; `callback` gets the reply record on success and refusal alike.
-    virtual void send_collect_card_group_reward_c2s(int groupid, std::function<void(const nlohmann::json&)> callback) = 0;
+    virtual void send_collect_card_group_reward_c2s(int groupid,
+                                                    std::function<void(const nlohmann::json&)> callback) = 0;
     // The card data (m_data); null before the manager has any.
     virtual const CollectCardDataInterface* cardData() const = 0;
 };

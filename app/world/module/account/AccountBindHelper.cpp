@@ -184,8 +184,8 @@ void AccountBindHelper::get(const std::string& url, std::function<void(const std
                           onStatus = std::move(onStatus)](const engine::HttpResponse& response) {
         if (alive.expired()) return;
         if (!response.answered()) {
-            engine::logWarning("" + path + " failed, error " + std::to_string(response.errorCode) +
-                               ": " + response.error);
+            engine::logWarning("" + path + " failed, error " + std::to_string(response.errorCode) + ": " +
+                               response.error);
             return;
         }
         if (response.status != 200) {
@@ -200,8 +200,7 @@ void AccountBindHelper::get(const std::string& url, std::function<void(const std
 
 void AccountBindHelper::login_core(const std::string& url, LoginSuccess onSuccess, ErrorCallback onError) {
     get(
-        url,
-        [this, onSuccess, onError](const std::string& body) { process_login_response(body, onSuccess, onError); },
+        url, [this, onSuccess, onError](const std::string& body) { process_login_response(body, onSuccess, onError); },
         [onError](int) {
             if (onError) onError(REQ_ERROR_CODE::Err_Req_Error);
         });
@@ -209,8 +208,7 @@ void AccountBindHelper::login_core(const std::string& url, LoginSuccess onSucces
 
 void AccountBindHelper::check_bind_core(const std::string& url, CheckSuccess onSuccess, CheckError onError) {
     get(
-        url,
-        [this, onSuccess, onError](const std::string& body) { process_check_response(body, onSuccess, onError); },
+        url, [this, onSuccess, onError](const std::string& body) { process_check_response(body, onSuccess, onError); },
         [onError](int) {
             if (onError) onError();
         });
@@ -218,8 +216,7 @@ void AccountBindHelper::check_bind_core(const std::string& url, CheckSuccess onS
 
 void AccountBindHelper::bind_core(const std::string& url, DoneSuccess onSuccess, ErrorCallback onError) {
     get(
-        url,
-        [this, onSuccess, onError](const std::string& body) { process_bind_response(body, onSuccess, onError); },
+        url, [this, onSuccess, onError](const std::string& body) { process_bind_response(body, onSuccess, onError); },
         [onError](int) {
             if (onError) onError(REQ_ERROR_CODE::Err_Req_Error);
         });
@@ -227,8 +224,7 @@ void AccountBindHelper::bind_core(const std::string& url, DoneSuccess onSuccess,
 
 void AccountBindHelper::unbind_code(const std::string& url, DoneSuccess onSuccess, ErrorCallback onError) {
     get(
-        url,
-        [this, onSuccess, onError](const std::string& body) { process_unbind_response(body, onSuccess, onError); },
+        url, [this, onSuccess, onError](const std::string& body) { process_unbind_response(body, onSuccess, onError); },
         [onError](int) {
             if (onError) onError(REQ_ERROR_CODE::Err_Req_Error);
         });
@@ -290,8 +286,7 @@ void AccountBindHelper::newgame(NewGameSuccess onSuccess, ErrorCallback onError)
 
 void AccountBindHelper::update_olddevice_to_server() {
     get(
-        update_olddevice_url(),
-        [](const std::string& body) { engine::logInfo("old-device report answered: " + body); },
+        update_olddevice_url(), [](const std::string& body) { engine::logInfo("old-device report answered: " + body); },
         nullptr);
 }
 

@@ -46,7 +46,8 @@ public:
     void fb_login(const std::string& fbid, LoginSuccess onSuccess, ErrorCallback onError);
     void gamecenter_login(const std::string& id, LoginSuccess onSuccess, ErrorCallback onError);
     // ---- bind checks ----
-    void check_google_bind(const std::string& gmail, const std::string& gid, CheckSuccess onSuccess, CheckError onError);
+    void check_google_bind(const std::string& gmail, const std::string& gid, CheckSuccess onSuccess,
+                           CheckError onError);
     void check_fb_bind(const std::string& fbid, CheckSuccess onSuccess, CheckError onError);
     void check_gamecenter_bind(const std::string& id, CheckSuccess onSuccess, CheckError onError);
     // ---- binds and unbinds (the local identities change only through set_ and reset_) ----
@@ -106,7 +107,8 @@ public:
 
 private:
     // The full URL of a request: base, path, then deviceid, the own keys, time and sign.
-    std::string buildUrl(const std::string& path, const std::string& deviceid, const Query& ownKeys, const std::vector<std::string>& signedValues) const;
+    std::string buildUrl(const std::string& path, const std::string& deviceid, const Query& ownKeys,
+                         const std::vector<std::string>& signedValues) const;
     // Sends a GET; `onReply` gets the reply text of a status 200, `onStatus` the other statuses.
     void get(const std::string& url, std::function<void(const std::string& body)> onReply,
              std::function<void(int status)> onStatus);

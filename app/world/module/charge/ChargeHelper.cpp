@@ -101,7 +101,8 @@ void ChargeHelper::registerGoods() {
 
 void ChargeHelper::buy(int goods, ResultFunc callback, const std::string& payload) {
     if (!m_initSuccess || m_lock) {
-        engine::logInfo(std::string("ChargeHelper: purchase refused, ") + (m_lock ? "one is in flight" : "store not ready"));
+        engine::logInfo(std::string("ChargeHelper: purchase refused, ") +
+                        (m_lock ? "one is in flight" : "store not ready"));
         if (callback) callback(false);
         return;
     }
@@ -167,7 +168,8 @@ void ChargeHelper::googleplay_charge_callback(const std::string& text) {
     std::optional<std::string> signature;
     if (pieces.size() > 1) signature = text.substr(record.size() + 3);
     const bool inFlight = awaitingStore && !sku.empty() && ShopManager::productIdOf(record) == sku;
-    engine::logInfo(std::string("googleplay_charge_callback: ") + (inFlight ? "the purchase in flight" : "a redelivery"));
+    engine::logInfo(std::string("googleplay_charge_callback: ") +
+                    (inFlight ? "the purchase in flight" : "a redelivery"));
     report(record, signature, inFlight);
 }
 
@@ -187,10 +189,11 @@ void ChargeHelper::report(const std::string& record, const std::optional<std::st
                     ShopManager::orderIdOf(record));
     const std::optional<std::uint64_t> purchase = inFlight ? std::optional(m_purchase) : std::nullopt;
     std::weak_ptr<int> alive = lifeToken_;
-    const bool queued = shop() && shop()->send_play_store_buy_c2s(
-                                      goods, record, signature, [this, alive, product, goods, purchase](PurchaseVerdict v) {
-                                          if (!alive.expired()) settle(v, product, goods, purchase);
-                                      });
+    const bool queued =
+        shop() && shop()->send_play_store_buy_c2s(goods, record, signature,
+                                                  [this, alive, product, goods, purchase](PurchaseVerdict v) {
+                                                      if (!alive.expired()) settle(v, product, goods, purchase);
+                                                  });
     if (queued) return;
     engine::logWarning("ChargeHelper: the report was not sent; the store keeps the purchase for the next start");
     if (inFlight) buy_finish(false);

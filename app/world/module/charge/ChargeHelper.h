@@ -66,8 +66,8 @@ public:
     void appstore_goodsprice_callback(const std::string& text);
 
     // ---- App Store payload ----
-    static std::string pack_payload(const std::string& serverid, const std::string& account,
-                                    const std::string& roleid, const std::string& chargeid);
+    static std::string pack_payload(const std::string& serverid, const std::string& account, const std::string& roleid,
+                                    const std::string& chargeid);
     static std::vector<std::string> unpack_payload(const std::string& payload);
     void clear_payload();
     const std::map<std::string, std::string>& appstorePrices() const { return m_appstore_price; }

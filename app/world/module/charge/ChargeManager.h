@@ -14,7 +14,9 @@ public:
     // Called at every device login.
     void init() override { m_helper.init(); }
     // Sells the item with an empty payload.
-    void buy(int goodsid, std::function<void(bool)> callback) override { m_helper.buy(goodsid, std::move(callback), ""); }
+    void buy(int goodsid, std::function<void(bool)> callback) override {
+        m_helper.buy(goodsid, std::move(callback), "");
+    }
     void doClean() override {}
 
     ChargeHelper& helper() { return m_helper; }

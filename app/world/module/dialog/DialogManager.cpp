@@ -48,8 +48,7 @@ engine::NodePtr DialogManager::addDimLayer() {
 }
 
 engine::NodePtr DialogManager::buildDialog(const char* layoutPath, const DialogParams& params, const char* yesName,
-                                           const char* noName,
-                                           const std::function<void(engine::Node& layout)>& dress) {
+                                           const char* noName, const std::function<void(engine::Node& layout)>& dress) {
     engine::NodePtr dim = addDimLayer();
     if (!dim) return nullptr;
     DialogVo vo = initDialog(params);
@@ -81,9 +80,8 @@ engine::NodePtr DialogManager::abandonDialog(const engine::NodePtr& dim, const D
     engine::logError("DialogManager: the dialog is not shown: " + why);
     if (!params.noFun.fun) return nullptr;
     // The caller hears its answer after its own call has returned, as from a button.
-    engine::Director::instance().callAtFrameEnd(life_.guard([no = params.noFun] {
-        engine::guardCall("dialog button", [&] { no.fun(no.noparams); });
-    }));
+    engine::Director::instance().callAtFrameEnd(
+        life_.guard([no = params.noFun] { engine::guardCall("dialog button", [&] { no.fun(no.noparams); }); }));
     return nullptr;
 }
 
@@ -206,7 +204,7 @@ void DialogManager::initEvt(const DialogVo& vo, engine::ui::Widget* yes, engine:
     auto answered = std::make_shared<bool>(false);
     auto alive = life_.watch();
     auto wire = [this, dim, answered, alive](engine::ui::Widget* button, std::function<void(const std::any&)> fun,
-                                      std::any funParams, const char* which) {
+                                             std::any funParams, const char* which) {
         if (!button) return;
         button->addTouchEventListener([this, dim, answered, alive, fun = std::move(fun),
                                        funParams = std::move(funParams),

@@ -43,7 +43,7 @@ struct DialogParams {
     bool isshowtoptip = false;
     std::optional<std::string> strTipCon;
     bool isshowclosebtn = true;
-    std::optional<int> type;                  // absent means DT_noClose_RL
+    std::optional<int> type;                 // absent means DT_noClose_RL
     std::shared_ptr<engine::Action> Action;  // run on the dialog's layout after its actions are stopped
     std::any Effect;
     DialogYesFun yesFun;

@@ -23,9 +23,9 @@ class Timeline;
 // What an effect is made or reused with.
 struct EffectRecord {
     int effectId = 0;
-    engine::NodePtr parent;                      // the layer it is added to when played
-    std::optional<engine::Vec2> relativepos;     // kept, not applied
-    std::optional<bool> needCache;               // back to the pool when it ends; false when absent
+    engine::NodePtr parent;                   // the layer it is added to when played
+    std::optional<engine::Vec2> relativepos;  // kept, not applied
+    std::optional<bool> needCache;            // back to the pool when it ends; false when absent
 };
 
 class BaseEffect : public engine::Node {

@@ -31,8 +31,7 @@ std::shared_ptr<BaseEffect> EffectManager::createEffectByModel(int effectId, con
     return _createEffect(effectId, model.effectNode, model.effectPos, needCache.value_or(true));
 }
 
-std::shared_ptr<BaseEffect> EffectManager::createBattleWorldEffect(int effectId, engine::Vec2,
-                                                                   std::optional<bool>) {
+std::shared_ptr<BaseEffect> EffectManager::createBattleWorldEffect(int effectId, engine::Vec2, std::optional<bool>) {
     engine::logWarning("no battle world for effect " + std::to_string(effectId));
     return nullptr;
 }

@@ -4,8 +4,8 @@ namespace effect_display_proto {
 namespace {
 
 nlohmann::json record(int duration, const char* model, int posType) {
-    return {{"offsety", 0}, {"musicdelay", 0}, {"duration", duration}, {"model_res", model},
-            {"pos_type", posType}, {"music", "0"},  {"offsetx", 0}};
+    return {{"offsety", 0},        {"musicdelay", 0}, {"duration", duration}, {"model_res", model},
+            {"pos_type", posType}, {"music", "0"},    {"offsetx", 0}};
 }
 
 const nlohmann::json& table() {

@@ -25,6 +25,7 @@ nlohmann::json fetch();
 // The records of `part` (the whole table when absent), with their keys, whose fields equal every
 // condition. The conditions are used up: the list is empty afterwards. An empty list gives `part`
 // itself (absent when none was given).
-std::optional<nlohmann::json> fetch(std::vector<Condition>& condition, std::optional<nlohmann::json> part = std::nullopt);
+std::optional<nlohmann::json> fetch(std::vector<Condition>& condition,
+                                    std::optional<nlohmann::json> part = std::nullopt);
 
 }  // namespace effect_display_proto

@@ -37,7 +37,8 @@ void EnterGameManager::startEnterGame() {
 }
 
 std::shared_ptr<BaseWnd> EnterGameManager::_openEnterGameWnd(const WndArgs&) {
-    auto wnd = m_entergamewnd.open(WND_LAYER, WND_NAME::ENTERGAME_WND, [] { return engine::Node::create<EnterGameWnd>(); });
+    auto wnd =
+        m_entergamewnd.open(WND_LAYER, WND_NAME::ENTERGAME_WND, [] { return engine::Node::create<EnterGameWnd>(); });
     if (!wnd) return nullptr;
     m_percent = 0;
     m_enterstate = EnterGameState_Update;
@@ -45,16 +46,12 @@ std::shared_ptr<BaseWnd> EnterGameManager::_openEnterGameWnd(const WndArgs&) {
     return wnd;
 }
 
-void EnterGameManager::_closeEnterGameWnd(const WndArgs&) {
-    m_entergamewnd.close();
-}
+void EnterGameManager::_closeEnterGameWnd(const WndArgs&) { m_entergamewnd.close(); }
 
 void EnterGameManager::onUpdate(float, std::int64_t) {
     if (!m_enterstate) return;
     switch (*m_enterstate) {
-        case EnterGameState_Update:
-            update();
-            break;
+        case EnterGameState_Update: update(); break;
         case EnterGameState_UpdateFinish:
             setEnterText(text("VERSIONUP_MSG_VERSIONUP_FINISH"));
             setEnterPercent(m_percent);
@@ -62,8 +59,7 @@ void EnterGameManager::onUpdate(float, std::int64_t) {
             onEnterGameFinish();
             break;
         case EnterGameState_Updating:
-        case EnterGameState_LogIn:
-            break;
+        case EnterGameState_LogIn: break;
     }
 }
 
@@ -119,14 +115,15 @@ void EnterGameManager::showDialog(std::function<void()> continuation) {
         store();
         if (continuation) continuation();
     });
-    callMgr(global().dialogMgr, "dialogMgr:CreatUpdateVersion", [&](DialogManager& d) { d.CreatUpdateVersion(params); });
+    callMgr(global().dialogMgr, "dialogMgr:CreatUpdateVersion",
+            [&](DialogManager& d) { d.CreatUpdateVersion(params); });
 }
 
 void EnterGameManager::showReconnectDialog() {
     DialogParams params = blankDialog(life_.guard([this] {
-                                          global().config.set("NEED_UPDATE", true);
-                                          update();
-                                      }),
+        global().config.set("NEED_UPDATE", true);
+        update();
+    }),
                                       nullptr);
     callMgr(global().dialogMgr, "dialogMgr:CreatDialog", [&](DialogManager& d) { d.CreatDialog(params); });
 }

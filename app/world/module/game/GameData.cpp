@@ -19,8 +19,8 @@ __extension__ typedef unsigned __int128 Wide;
 
 int intField(const json& row, const char* key, int fallback = 0) {
     const std::int64_t value = wholeField(row, key, fallback);
-    return static_cast<int>(std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(),
-                                                      std::numeric_limits<int>::max()));
+    return static_cast<int>(
+        std::clamp<std::int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 std::vector<int> intList(const json& row, const char* key) {

@@ -20,10 +20,9 @@ namespace {
 
 // The windows the machine's teardown hides, in this order.
 constexpr std::string_view kTeardownOrder[] = {
-    WND_NAME::GAME_WND,      WND_NAME::CARDWIN_WND,        WND_NAME::TOP_WND,
-    WND_NAME::BIG_WIN_WND,   WND_NAME::FREE_SPIN_WND,      WND_NAME::PAYTABLE_WND,
-    WND_NAME::LEVELUP_WND,   WND_NAME::MINIGAME_WND,       WND_NAME::MINIGAME_START_WND,
-    WND_NAME::MINIGAME_END_WND, WND_NAME::GAMELEAVE_WND,
+    WND_NAME::GAME_WND,           WND_NAME::CARDWIN_WND,      WND_NAME::TOP_WND,       WND_NAME::BIG_WIN_WND,
+    WND_NAME::FREE_SPIN_WND,      WND_NAME::PAYTABLE_WND,     WND_NAME::LEVELUP_WND,   WND_NAME::MINIGAME_WND,
+    WND_NAME::MINIGAME_START_WND, WND_NAME::MINIGAME_END_WND, WND_NAME::GAMELEAVE_WND,
 };
 
 // A 64-bit amount of a reply or request record, or nothing when absent or not in the wire form.
@@ -147,8 +146,8 @@ std::shared_ptr<BaseWnd> GameManager::openGameWnd() {
 
 // The big-win and free-spin popups keep the result function of their first argument.
 template <class W, class Factory>
-std::shared_ptr<W> GameManager::openResultPopup(KeptWnd<W>& kept, const Factory& make, int layer,
-                                                std::string_view name, const WndArgs& args) {
+std::shared_ptr<W> GameManager::openResultPopup(KeptWnd<W>& kept, const Factory& make, int layer, std::string_view name,
+                                                const WndArgs& args) {
     const bool fresh = !kept.exists();
     auto wnd = openKept(kept, make, layer, name, args.size() > 1 ? args[1] : std::any());
     if (wnd && fresh)
@@ -192,8 +191,7 @@ std::shared_ptr<BaseWnd> GameManager::openMiniGame(const WndArgs& args) {
 }
 
 std::shared_ptr<BaseWnd> GameManager::openMiniGameStart() {
-    return openKept(m_minigamestartwnd, gameWindowFactories().miniGameStart, WND_LAYER,
-                    WND_NAME::MINIGAME_START_WND);
+    return openKept(m_minigamestartwnd, gameWindowFactories().miniGameStart, WND_LAYER, WND_NAME::MINIGAME_START_WND);
 }
 
 std::shared_ptr<BaseWnd> GameManager::openMiniGameEnd(const WndArgs& args) {
@@ -253,8 +251,8 @@ void GameManager::send_user_theme_spin_c2s(json record) {
 void GameManager::send_query_mini_game_info_c2s(json record) {
     if (data) {
         auto id = record.find("gameid");
-        data->minigameid = id != record.end() && id->is_number_integer() ? std::optional<int>(id->get<int>())
-                                                                         : std::nullopt;
+        data->minigameid =
+            id != record.end() && id->is_number_integer() ? std::optional<int>(id->get<int>()) : std::nullopt;
     }
     m_packet->send_query_mini_game_info_c2s(std::move(record), true, global().NetworkDefine.PATH_GAME);
 }

@@ -28,7 +28,9 @@ std::array<std::string, 2> WheelCell::skeletonFiles(int machineId) {
 }
 
 WheelCell::WheelCell(std::vector<int> symbols, float width, float height, int machineId)
-    : FRUIT_CODES(std::move(symbols)), numIcons(static_cast<int>(FRUIT_CODES.size())), icon_width(width),
+    : FRUIT_CODES(std::move(symbols)),
+      numIcons(static_cast<int>(FRUIT_CODES.size())),
+      icon_width(width),
       icon_height(height) {
     const auto files = skeletonFiles(machineId);
     skeleton_ = engine::SkeletonDataCache::instance().get(files[0], files[1]);
@@ -124,15 +126,15 @@ void WheelCell::recycle() {
 void WheelCell::land() {
     common_util::appPlaySound(REEL_SOUND, false, userdata_util::get_bool(setting_key::Sounds_ON_OFF, true));
     const float bounce = icon_height / 6;
-    group->runAction(engine::Sequence::create({engine::MoveBy::create(1.0f / 6, {0, -bounce}),
-                                               engine::MoveBy::create(1.0f / 6, {0, bounce}),
-                                               engine::CallFunc::create([this] {
-                                                   spinning_ = false;
-                                                   auto done = std::move(callback);
-                                                   callback = nullptr;
-                                                   if (done) done();
-                                                   layOut();
-                                               })}));
+    group->runAction(
+        engine::Sequence::create({engine::MoveBy::create(1.0f / 6, {0, -bounce}),
+                                  engine::MoveBy::create(1.0f / 6, {0, bounce}), engine::CallFunc::create([this] {
+                                      spinning_ = false;
+                                      auto done = std::move(callback);
+                                      callback = nullptr;
+                                      if (done) done();
+                                      layOut();
+                                  })}));
 }
 
 engine::NodePtr WheelCell::visibleCell(int pos) const {

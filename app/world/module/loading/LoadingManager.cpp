@@ -12,8 +12,9 @@
 
 LoadingManager::LoadingManager() {
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOAD_WND, life_, {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
-                                          [this](const WndArgs& args) { _closeLoadingWnd(args); }});
+        w.registFunc(WND_NAME::LOAD_WND, life_,
+                     {[this](const WndArgs& args) { return _openEnterLoadingWnd(args); },
+                      [this](const WndArgs& args) { _closeLoadingWnd(args); }});
     });
 }
 
@@ -28,7 +29,8 @@ bool LoadingManager::goesToMachine(const SceneParams& params) { return params.wn
 std::shared_ptr<BaseWnd> LoadingManager::_openEnterLoadingWnd(const WndArgs&) {
     if (auto open = m_enterloadwnd.get()) return open;
     const SceneParams params = data.value_or(SceneParams{});
-    auto wnd = m_enterloadwnd.open(WND_LAYER, WND_NAME::LOAD_WND, [&] { return engine::Node::create<LoadingWnd>(params); });
+    auto wnd =
+        m_enterloadwnd.open(WND_LAYER, WND_NAME::LOAD_WND, [&] { return engine::Node::create<LoadingWnd>(params); });
     if (!wnd) return nullptr;
     if (goesToMachine(params)) _startTimer();
     wnd->start();
@@ -49,8 +51,8 @@ void LoadingManager::_stopTimer() { m_schedulerHandle.stop(); }
 void LoadingManager::onUpdate() {
     auto wnd = m_enterloadwnd.get();
     if (!wnd || !data || !goesToMachine(*data)) return;
-    const int percent = callMgr(global().preloadMgr, "preloadMgr:getPercent",
-                                [](PreLoadManager& p) { return p.getPercent(); }, 0);
+    const int percent = callMgr(
+        global().preloadMgr, "preloadMgr:getPercent", [](PreLoadManager& p) { return p.getPercent(); }, 0);
     wnd->setEnterPercent(percent);
 }
 

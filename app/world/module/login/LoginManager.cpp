@@ -84,8 +84,7 @@ void storeBoundAccounts(const nlohmann::json& platinfos) {
         const auto userid = entry.find("userid");
         if (opentype == entry.end() || !opentype->is_number_integer() || userid == entry.end() ||
             !userid->is_string()) {
-            engine::logWarning(
-                "a platinfos entry without a numeric opentype and a text userid was skipped");
+            engine::logWarning("a platinfos entry without a numeric opentype and a text userid was skipped");
             continue;
         }
         const std::string_view key = LoginDefine::platformKey(opentype->get<int>());
@@ -140,10 +139,12 @@ std::string deviceId() { return engine::Device::instance().getDeviceId(); }
 LoginManager::LoginManager() {
     m_packet = std::make_unique<LoginPacket>(*this, life_.watch());
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::LOGIN_WND, life_, {[this](const WndArgs& args) { return _openWnd(args); },
-                                           [this](const WndArgs& args) { _closeWnd(args); }});
-        w.registFunc(WND_NAME::POP_WND, life_, {[this](const WndArgs& args) { return _openPopWnd(args); },
-                                         [this](const WndArgs& args) { _closePopWnd(args); }});
+        w.registFunc(
+            WND_NAME::LOGIN_WND, life_,
+            {[this](const WndArgs& args) { return _openWnd(args); }, [this](const WndArgs& args) { _closeWnd(args); }});
+        w.registFunc(WND_NAME::POP_WND, life_,
+                     {[this](const WndArgs& args) { return _openPopWnd(args); },
+                      [this](const WndArgs& args) { _closePopWnd(args); }});
     });
     helper = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
 }
@@ -186,8 +187,7 @@ void LoginManager::recv_user_login_success_s2c(const nlohmann::json& msg) {
 }
 
 void LoginManager::recv_user_login_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("device login refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
-                       ")");
+    engine::logWarning("device login refused (reason " + msg.value("reasonid", nlohmann::json()).dump() + ")");
 }
 
 // ---- lobby entry ----
@@ -222,8 +222,7 @@ void LoginManager::recv_user_enter_lobby_success_s2c(const nlohmann::json& msg) 
 }
 
 void LoginManager::recv_user_enter_lobby_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("lobby entry refused (reason " + msg.value("reasonid", nlohmann::json()).dump() +
-                       ")");
+    engine::logWarning("lobby entry refused (reason " + msg.value("reasonid", nlohmann::json()).dump() + ")");
 }
 
 // ---- social binding ----
@@ -339,8 +338,7 @@ void LoginManager::recv_platform_bind_conflict_s2c(const nlohmann::json& msg) {
 }
 
 void LoginManager::recv_platform_bind_failed_s2c(const nlohmann::json& msg) {
-    engine::logWarning("the binding was refused (reason " +
-                       msg.value("reasonid", nlohmann::json()).dump() + ")");
+    engine::logWarning("the binding was refused (reason " + msg.value("reasonid", nlohmann::json()).dump() + ")");
 }
 
 void LoginManager::recv_platform_bind_use_archive_success_s2c(const nlohmann::json&) {
@@ -359,9 +357,7 @@ std::shared_ptr<BaseWnd> LoginManager::_openWnd(const WndArgs&) {
     return m_wnd.open(WND_LAYER, WND_NAME::LOGIN_WND, [] { return engine::Node::create<LoginWnd>(); });
 }
 
-void LoginManager::_closeWnd(const WndArgs&) {
-    m_wnd.close();
-}
+void LoginManager::_closeWnd(const WndArgs&) { m_wnd.close(); }
 
 std::shared_ptr<BaseWnd> LoginManager::_openPopWnd(const WndArgs& args) {
     if (auto open = m_popwnd.get()) return open;
@@ -373,6 +369,4 @@ std::shared_ptr<BaseWnd> LoginManager::_openPopWnd(const WndArgs& args) {
     return m_popwnd.open(MSG_LAYER, WND_NAME::POP_WND, [&] { return engine::Node::create<PopWnd>(*conflictinfo); });
 }
 
-void LoginManager::_closePopWnd(const WndArgs&) {
-    m_popwnd.close();
-}
+void LoginManager::_closePopWnd(const WndArgs&) { m_popwnd.close(); }

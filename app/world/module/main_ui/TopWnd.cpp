@@ -70,9 +70,7 @@ int64::Int64 balance() { return global().role.getGold(); }
 
 TopWnd::TopWnd(std::string barMode) : mode(std::move(barMode)) {}
 
-engine::NodePtr TopWnd::control(const std::string& name) const {
-    return csb ? csb->findChildRecursive(name) : nullptr;
-}
+engine::NodePtr TopWnd::control(const std::string& name) const { return csb ? csb->findChildRecursive(name) : nullptr; }
 
 void TopWnd::init() {
     auto& frames = engine::SpriteFrameCache::instance();
@@ -100,7 +98,8 @@ void TopWnd::init() {
         const char* frame;
         float heightFactor;
     };
-    for (const Strip& strip : {Strip{"Node_bg_top", "common_vLine.png", 1.32f}, Strip{"Node_bg", "common_topLine.png", 1.1f}}) {
+    for (const Strip& strip :
+         {Strip{"Node_bg_top", "common_vLine.png", 1.32f}, Strip{"Node_bg", "common_topLine.png", 1.1f}}) {
         auto holder = control(strip.holder);
         auto slice = engine::NineSliceSprite::createWithSpriteFrameName(strip.frame);
         if (!holder || !slice) continue;
@@ -227,9 +226,9 @@ void TopWnd::showSaleDigits(int seconds) {
     const time_util::TimeParams t = time_util::getTimeParams(seconds);
     const std::int64_t hours = std::min<std::int64_t>(t.hours, 99);  // two digit images only
     const std::pair<const char*, std::int64_t> digits[] = {
-        {"Image_smallDealH1", hours / 10},           {"Image_smallDealH2", hours % 10},
-        {"Image_smallDealMinute1", t.minutes / 10},  {"Image_smallDealMinute2", t.minutes % 10},
-        {"Image_smallDealSec1", t.seconds / 10},     {"Image_smallDealSec2", t.seconds % 10}};
+        {"Image_smallDealH1", hours / 10},          {"Image_smallDealH2", hours % 10},
+        {"Image_smallDealMinute1", t.minutes / 10}, {"Image_smallDealMinute2", t.minutes % 10},
+        {"Image_smallDealSec1", t.seconds / 10},    {"Image_smallDealSec2", t.seconds % 10}};
     for (const auto& [name, digit] : digits) setFrame(control(name), "number_bm_" + std::to_string(digit) + ".png");
 }
 

@@ -26,8 +26,8 @@ struct PlainWindow {
 };
 
 constexpr PlainWindow kPlainWindows[] = {
-    {WND_NAME::TUTORIAL_WND, WND_LAYER},   {WND_NAME::UNOPENED_WND, MSG_LAYER},  {WND_NAME::SETTINGS_WND, MSG_LAYER},
-    {WND_NAME::SIGNOUT_WND, MSG_LAYER},    {WND_NAME::FIRSTBONUS_WND, MSG_LAYER}, {WND_NAME::REWARDS_WND, MSG_LAYER},
+    {WND_NAME::TUTORIAL_WND, WND_LAYER}, {WND_NAME::UNOPENED_WND, MSG_LAYER},   {WND_NAME::SETTINGS_WND, MSG_LAYER},
+    {WND_NAME::SIGNOUT_WND, MSG_LAYER},  {WND_NAME::FIRSTBONUS_WND, MSG_LAYER}, {WND_NAME::REWARDS_WND, MSG_LAYER},
     {WND_NAME::UPDOWN_WND, MSG_LAYER},
 };
 
@@ -81,12 +81,12 @@ void UICenterManager::registerWindows() {
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
         w.registFunc(WND_NAME::TOP_WND, life_,
                      {[this](const WndArgs& args) { return openTop(args); }, [this](const WndArgs&) { closeTop(); }});
-        w.registFunc(WND_NAME::MAIN_BOTTOM_WND, life_,
-                     {[this](const WndArgs&) { return openBottom(); },
-                      [this](const WndArgs&) { m_mainUIBottom_.close(); }});
-        w.registFunc(WND_NAME::UNLOCKNEWTHEME, life_,
-                     {[this](const WndArgs& args) { return openUnlock(args); },
-                      [this](const WndArgs&) { closeUnlock(); }});
+        w.registFunc(
+            WND_NAME::MAIN_BOTTOM_WND, life_,
+            {[this](const WndArgs&) { return openBottom(); }, [this](const WndArgs&) { m_mainUIBottom_.close(); }});
+        w.registFunc(
+            WND_NAME::UNLOCKNEWTHEME, life_,
+            {[this](const WndArgs& args) { return openUnlock(args); }, [this](const WndArgs&) { closeUnlock(); }});
         for (const PlainWindow& plain : kPlainWindows) {
             const std::string name(plain.name);
             const int layer = plain.layer;
@@ -257,7 +257,8 @@ void UICenterManager::recv_query_lottery_info_failed_s2c(const nlohmann::json& m
 void UICenterManager::recv_notify_user_msg_s2c(const nlohmann::json& msg) {
     auto text = msg.find("msg");
     nlohmann::json notice = nlohmann::json::value_t::discarded;
-    if (text != msg.end() && text->is_string()) notice = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
+    if (text != msg.end() && text->is_string())
+        notice = nlohmann::json::parse(text->get<std::string>(), nullptr, false);
     if (notice.is_discarded() || !notice.is_object()) {
         engine::logWarning("notify_user_msg_s2c: msg is not the text of a notice record; nothing is queued");
         return;

@@ -50,8 +50,9 @@ ServerListManager::ServerListManager(std::unique_ptr<HttpLayer> layer) : http_(s
     m_lastServerIp = userdata_util::get_str(USERDATA_KEY_STR_LAST_SERVER_IP, defaultServerIp());
     m_lastServerPort = userdata_util::get_int(USERDATA_KEY_INT_LAST_SERVER_PORT, kDefaultServerPort);
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
-        w.registFunc(WND_NAME::SERVERLIST_WND, life_, {[this](const WndArgs& args) { return _openWnd(args); },
-                                                [this](const WndArgs& args) { _closeWnd(args); }});
+        w.registFunc(
+            WND_NAME::SERVERLIST_WND, life_,
+            {[this](const WndArgs& args) { return _openWnd(args); }, [this](const WndArgs& args) { _closeWnd(args); }});
     });
 }
 
@@ -115,7 +116,8 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
     // An object in place of the list has no order and so no first group.
     const bool ordered = groupServerInfoList.is_array();
     if (ordered)
-        std::stable_sort(groups.begin(), groups.end(), [](const Group& a, const Group& b) { return a.index < b.index; });
+        std::stable_sort(groups.begin(), groups.end(),
+                         [](const Group& a, const Group& b) { return a.index < b.index; });
 
     std::map<std::int64_t, json> serverData;
     m_hotservers.clear();
@@ -133,7 +135,8 @@ bool ServerListManager::procData(const json& groupServerInfoList) {
             servers.emplace_back(*id, &server);
         }
         if (list->is_array())
-            std::stable_sort(servers.begin(), servers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            std::stable_sort(servers.begin(), servers.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t s = 0; s < servers.size(); ++s) {
             const auto& [id, server] = servers[s];
             serverData[id] = *server;
@@ -149,6 +152,4 @@ std::shared_ptr<BaseWnd> ServerListManager::_openWnd(const WndArgs&) {
     return m_wnd.open(WND_LAYER, WND_NAME::SERVERLIST_WND, [] { return engine::Node::create<ServerListWnd>(); });
 }
 
-void ServerListManager::_closeWnd(const WndArgs&) {
-    m_wnd.close();
-}
+void ServerListManager::_closeWnd(const WndArgs&) { m_wnd.close(); }

@@ -53,9 +53,7 @@ ShopManager::~ShopManager() = default;
 
 std::string ShopManager::orderIdOf(const std::string& purchaseData) { return recordField(purchaseData, "orderId"); }
 
-std::string ShopManager::productIdOf(const std::string& purchaseData) {
-    return recordField(purchaseData, "productId");
-}
+std::string ShopManager::productIdOf(const std::string& purchaseData) { return recordField(purchaseData, "productId"); }
 
 bool ShopManager::send_play_store_buy_c2s(int goodsid, const std::string& purchaseData,
                                           const std::optional<std::string>& signature, VerdictFunc verdict) {
@@ -66,8 +64,8 @@ bool ShopManager::send_play_store_buy_c2s(int goodsid, const std::string& purcha
         engine::logWarning("shop: the report of order " + report.orderId + " was not queued");
         return false;
     }
-    engine::logInfo("shop: reported goods " + std::to_string(goodsid) + ", product " + report.productId +
-                    ", order " + report.orderId);
+    engine::logInfo("shop: reported goods " + std::to_string(goodsid) + ", product " + report.productId + ", order " +
+                    report.orderId);
     m_reports.push_back(std::move(report));
     return true;
 }
@@ -102,8 +100,8 @@ void ShopManager::recv_play_store_buy_failed_s2c(const nlohmann::json& msg) {
     Report report = takeOldestReport("play_store_buy_failed_s2c");
     m_orderId = report.orderId;
     auto reason = msg.find("reasonid");
-    engine::logWarning("shop: play_store_buy_failed_s2c for product " + report.productId + ", order " +
-                       report.orderId + ", reasonid " + (reason != msg.end() ? reason->dump() : std::string("none")));
+    engine::logWarning("shop: play_store_buy_failed_s2c for product " + report.productId + ", order " + report.orderId +
+                       ", reasonid " + (reason != msg.end() ? reason->dump() : std::string("none")));
     DialogParams params;
     params.lBStr = params.rBStr = params.mBStr = "";
     params.strTitle = "";

@@ -103,8 +103,7 @@ std::optional<int> goodsidNumber(const nlohmann::json& value) {
 
 ShopWndData::ShopWndData() : ShopWndData(readList(kStoreFile), readList(kExtraBonusFile), readList(kLevelBetFile)) {}
 
-ShopWndData::ShopWndData(const nlohmann::json& store, const nlohmann::json& extraBonus,
-                         const nlohmann::json& levelBet)
+ShopWndData::ShopWndData(const nlohmann::json& store, const nlohmann::json& extraBonus, const nlohmann::json& levelBet)
     : shopConfigData_(decodeRows<ShopItem>(store, kStoreFile, decodeItem)),
       shopExtraBounsConfigData_(decodeRows<ShopExtraBonus>(extraBonus, kExtraBonusFile, decodeBonus)),
       shopLevbetConfigData_(decodeRows<ShopLevelBet>(levelBet, kLevelBetFile, decodeLevelBet)) {}

@@ -22,7 +22,7 @@ struct ShopItem {
 };
 
 struct ShopExtraBonus {
-    int id = 0;  // goods id of a coin item
+    int id = 0;        // goods id of a coin item
     double time1 = 0;  // percent before the first credited purchase on this device
     double time2 = 0;  // percent afterwards
 };

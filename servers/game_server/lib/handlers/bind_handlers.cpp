@@ -74,8 +74,7 @@ std::vector<nlohmann::json> platformBind(HandlerContext& context) {
   if (!own) {
     return {failed("platform_bind_failed_s2c", kAccountError)};
   }
-  PlatformAccount account{fields->opentype, context.accounts.userIdForToken(fields->token), fields->img,
-                          fields->name};
+  PlatformAccount account{fields->opentype, context.accounts.userIdForToken(fields->token), fields->img, fields->name};
   if (context.effects.bindConflict) {
     const Archive& other = conflictArchive(context, *context.effects.bindConflict, account);
     return {makeMessage("platform_bind_conflict_s2c", {{"conflictinfo", conflictInfo(other)}})};

@@ -41,7 +41,8 @@ std::vector<nlohmann::json> userLogin(HandlerContext& context) {
       {{"key", kSecretKeyKey}, {"value", session.secretKey}},
       {{"key", kLoginTimeKey}, {"value", session.loginTime}},
   });
-  return {makeMessage("user_login_success_s2c", {{"accinfo", std::move(accinfo)}, {"platinfos", platformInfos(archive)}})};
+  return {
+      makeMessage("user_login_success_s2c", {{"accinfo", std::move(accinfo)}, {"platinfos", platformInfos(archive)}})};
 }
 
 std::vector<nlohmann::json> userEnterLobby(HandlerContext& context) {

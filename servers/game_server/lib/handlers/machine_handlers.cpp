@@ -40,7 +40,8 @@ std::vector<json> enterTheme(HandlerContext& context) {
   const MachineTheme* theme = context.machines->tables().theme(static_cast<int>(*themeid));
   if (!theme) return {failedReply(kFailed, kUnknownMachine)};
   if (!mayPlay(archive->role, *theme)) return {failedReply(kFailed, kMachineNotPlayable)};
-  return {makeMessage("user_enter_theme_success_s2c", {{"themeinfo", themeInfoJson(archive->role.machines[theme->id])}})};
+  return {
+      makeMessage("user_enter_theme_success_s2c", {{"themeinfo", themeInfoJson(archive->role.machines[theme->id])}})};
 }
 
 struct SpinRequest {

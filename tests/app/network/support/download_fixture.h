@@ -3,13 +3,13 @@
 // folder: the run's download addresses point at it, and the frame loop is stepped until the client's
 // HTTP completions have arrived.
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <stdexcept>
-#include <filesystem>
-#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -96,7 +96,7 @@ protected:
     }
     std::filesystem::path writableFile(const std::string& relative) const { return writable / relative; }
 
-    std::filesystem::path scratch;     // the server root and the folders packed into it
+    std::filesystem::path scratch;  // the server root and the folders packed into it
     std::filesystem::path serverRoot;
     std::unique_ptr<download_server::DownloadServer> server;
 };

@@ -26,9 +26,9 @@ GameServerProcess::GameServerProcess(const std::string& program, const std::file
     std::filesystem::create_directories(folder);
     const std::filesystem::path portFile = folder / "ports.json";
     std::filesystem::remove(portFile);
-    std::vector<std::string> args = {program,     "--game-port", "0",           "--auth-port",
-                                     "0",         "--cert-dir",  (folder / "certs").string(),
-                                     "--port-file", portFile.string(), "--quiet"};
+    std::vector<std::string> args = {
+        program,       "--game-port",     "0",      "--auth-port", "0", "--cert-dir", (folder / "certs").string(),
+        "--port-file", portFile.string(), "--quiet"};
     // The client's own tables and machine packages, so that its machines can be entered and spun.
     const std::string source = LUMATIDE_TEST_SOURCE_DIR;
     for (const std::string& extra : {std::string("--data-dir"), source + "/assets/data", std::string("--themes-dir"),
@@ -88,8 +88,8 @@ nlohmann::json GameServerProcess::control(const nlohmann::json& command) const {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     if (!answer || answer->status != 200) {
-        ADD_FAILURE() << "the control command " << command.dump() << " failed: "
-                      << (answer ? std::to_string(answer->status) + " " + answer->body : "no answer");
+        ADD_FAILURE() << "the control command " << command.dump()
+                      << " failed: " << (answer ? std::to_string(answer->status) + " " + answer->body : "no answer");
         return nullptr;
     }
     return nlohmann::json::parse(answer->body, nullptr, false);

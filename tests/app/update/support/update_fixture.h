@@ -29,8 +29,9 @@ protected:
     }
 
     // The package's own copies: its version file, its patch's information file and theme list.
-    void writePackage(const std::string& version, int patch, const std::string& md5 = "package-digest",
-                      const nlohmann::json& themes = nlohmann::json::array({{{"theme", {{"id", 1001}, {"version", "1.0.0"}}}}})) {
+    void writePackage(
+        const std::string& version, int patch, const std::string& md5 = "package-digest",
+        const nlohmann::json& themes = nlohmann::json::array({{{"theme", {{"id", 1001}, {"version", "1.0.0"}}}}})) {
         put(package / "src/deploy/versions/version_ctrl",
             nlohmann::json{{"android", {{"version", version}, {"patch", patch}}},
                            {"ios", {{"version", version}, {"patch", patch}}}}
@@ -41,14 +42,16 @@ protected:
     }
     // What the server publishes: both platforms at `version` and `patch`, the per-platform files of
     // `platformVersion` (the installed package) at `platformPatch`, and the theme list of each number.
-    void publish(const std::string& version, int patch, const std::string& platformVersion = "1.0.0",
-                 int platformPatch = -1, const nlohmann::json& themes = nlohmann::json::array({{{"theme", {{"id", 1003}, {"version", "1.0.2"}}}}})) {
+    void publish(
+        const std::string& version, int patch, const std::string& platformVersion = "1.0.0", int platformPatch = -1,
+        const nlohmann::json& themes = nlohmann::json::array({{{"theme", {{"id", 1003}, {"version", "1.0.2"}}}}})) {
         if (platformPatch < 0) platformPatch = patch;
         download_server::writeVersionControl(serverRoot, download_server::versionControl(version, patch), nullptr);
         download_server::writePlatformVersion(serverRoot, "android", platformVersion, platformPatch, nullptr);
         download_server::writePlatformVersion(serverRoot, "ios", platformVersion, platformPatch, nullptr);
         for (int n : {patch, platformPatch})
-            download_server::writeFile(serverRoot / "slots/themes" / (std::to_string(n) + ".themes"), themes.dump(), nullptr);
+            download_server::writeFile(serverRoot / "slots/themes" / (std::to_string(n) + ".themes"), themes.dump(),
+                                       nullptr);
     }
     void publishRaw(const std::string& path, const std::string& content) {
         download_server::writeFile(serverRoot / path, content, nullptr);

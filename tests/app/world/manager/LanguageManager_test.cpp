@@ -53,7 +53,8 @@ TEST_F(LanguageManagerTest, TheSavedChoiceWinsElseTheSystemLanguageIsMapped) {
         {99, "ko_KR.UTF-8", 99, "en"},
     };
     for (const ChoiceCase& c : cases) {
-        engine::UserDefault::instance().setFilePath((writable / (std::string(c.locale) + std::to_string(c.savedId.value_or(-1)))).string());
+        engine::UserDefault::instance().setFilePath(
+            (writable / (std::string(c.locale) + std::to_string(c.savedId.value_or(-1)))).string());
         if (c.savedId) userdata_util::save_int(USERDATA_KEY_INT_LANGUAGE, *c.savedId);
         systemLanguage(c.locale);
         LanguageManager manager;

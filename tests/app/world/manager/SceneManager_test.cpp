@@ -78,9 +78,9 @@ TEST_F(SceneManagerTest, TheOldSceneExitsBeforeTheNewOneEnters) {
     director().applyPendingScene();
     sceneMgr().enterGameScene(toMachine);
     director().applyPendingScene();
-    EXPECT_EQ(scenes.calls, (std::vector<std::string>{"uicenterMgr:setData", "uicenterMgr:initUI",
-                                                      "uicenterMgr:doClean", "notifyMgr:stop_receiv_notify",
-                                                      "gameMgr:setData", "gameMgr:startEnterGame"}));
+    EXPECT_EQ(scenes.calls,
+              (std::vector<std::string>{"uicenterMgr:setData", "uicenterMgr:initUI", "uicenterMgr:doClean",
+                                        "notifyMgr:stop_receiv_notify", "gameMgr:setData", "gameMgr:startEnterGame"}));
     EXPECT_EQ(game->data.tag, 1001);
 }
 

@@ -140,10 +140,10 @@ TEST_F(SchedulerManagerTest, KindsFollowTheFlags) {
         bool runsWhilePaused, survivesPause;
     };
     const Case cases[] = {
-        {true, true, true, true},     // NOPAUSE_FOREVER
-        {true, false, false, true},   // FOREVER
-        {false, false, false, false}, // TMP
-        {false, true, false, false},  // only notpause: TMP as well
+        {true, true, true, true},      // NOPAUSE_FOREVER
+        {true, false, false, true},    // FOREVER
+        {false, false, false, false},  // TMP
+        {false, true, false, false},   // only notpause: TMP as well
     };
     for (const Case& c : cases) {
         SchedulerManager s;

@@ -40,8 +40,8 @@ TEST_F(UIManagerTest, TheBarsMoveByTheStepOfTheScreensAspectRatio) {
         float ratio;
         float top, bottom;
     };
-    const Case cases[] = {{4.0f / 3, 0, 0},  {1.35f, 0, 0},    {1.4f, 30, 120},      {1.5f, 30, 120},
-                          {1.6f, 60, 160},   {1.7f, 100, 160}, {16.0f / 9, 100, 160}};
+    const Case cases[] = {{4.0f / 3, 0, 0}, {1.35f, 0, 0},    {1.4f, 30, 120},      {1.5f, 30, 120},
+                          {1.6f, 60, 160},  {1.7f, 100, 160}, {16.0f / 9, 100, 160}};
     for (const Case& c : cases) {
         useRatio(c.ratio);
         auto top = layoutWith({"Image_goldenbg", "Image_lvBg"});
@@ -59,8 +59,8 @@ TEST_F(UIManagerTest, TheBarsMoveByTheStepOfTheScreensAspectRatio) {
 TEST_F(UIManagerTest, OnA16To9ScreenTheTopBarGroupsMoveByTheirPositions) {
     useRatio(16.0f / 9);
     // "Button_goldegg" is missing: skipped, the others keep the distance of their own position.
-    auto top = layoutWith({"Image_goldenbg", "Image_facebookbg", "Button_lobby", "Button_wifi", "Image_lvBg",
-                           "Button_option"});
+    auto top = layoutWith(
+        {"Image_goldenbg", "Image_facebookbg", "Button_lobby", "Button_wifi", "Image_lvBg", "Button_option"});
     ui().alignTopUI(top.get());
     EXPECT_FLOAT_EQ(dx(top, "Button_wifi"), -300);
     EXPECT_FLOAT_EQ(dx(top, "Button_option"), 300);

@@ -39,7 +39,8 @@ protected:
         game_server::ServerOptions options;
         options.gamePort = 0;
         options.authPort = 0;
-        options.certDir = std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / (std::string("test-game-server-") + Suite::kName);
+        options.certDir =
+            std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / (std::string("test-game-server-") + Suite::kName);
         options.verbose = false;
         // The client's own tables and machine packages, so that its machines can be entered.
         options.dataDir = std::filesystem::path(LUMATIDE_TEST_SOURCE_DIR) / "assets/data";
@@ -154,6 +155,5 @@ protected:
     std::uint64_t run = 0;
     std::string socialId, socialToken;
 };
-
 
 }  // namespace testing_support

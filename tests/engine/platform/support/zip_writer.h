@@ -68,7 +68,8 @@ public:
     }
 
     void close() {
-        if (zip_close(archive_) != 0) throw std::runtime_error(std::string("cannot write the archive: ") + zip_strerror(archive_));
+        if (zip_close(archive_) != 0)
+            throw std::runtime_error(std::string("cannot write the archive: ") + zip_strerror(archive_));
         archive_ = nullptr;
         if (!lies_.empty()) applyLies();
     }
@@ -86,9 +87,7 @@ private:
     static zip_int64_t zeroSource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
         auto* zeros = static_cast<ZeroSource*>(state);
         switch (command) {
-            case ZIP_SOURCE_OPEN:
-                zeros->done = 0;
-                return 0;
+            case ZIP_SOURCE_OPEN: zeros->done = 0; return 0;
             case ZIP_SOURCE_READ: {
                 const zip_uint64_t n = std::min<zip_uint64_t>(length, zeros->size - zeros->done);
                 std::memset(data, 0, n);
@@ -108,18 +107,17 @@ private:
                 return 2 * sizeof(int);
             }
             case ZIP_SOURCE_CLOSE:
-            case ZIP_SOURCE_FREE:
-                return 0;
+            case ZIP_SOURCE_FREE: return 0;
             case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                                      ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-            default:
-                return -1;
+                return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                      ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            default: return -1;
         }
     }
 
     static std::uint16_t read16(const std::string& b, size_t at) {
-        return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8);
+        return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1])
+                                                                                  << 8);
     }
     static void write32(std::string& b, size_t at, std::uint32_t v) {
         for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
@@ -137,7 +135,8 @@ private:
                 size_t nameLength, name, size;
             } headers[] = {{"PK\x03\x04", 26, 30, 22}, {"PK\x01\x02", 28, 46, 24}};
             for (const auto& h : headers)
-                for (size_t at = bytes.find(h.signature, 0, 4); at != std::string::npos; at = bytes.find(h.signature, at + 1, 4)) {
+                for (size_t at = bytes.find(h.signature, 0, 4); at != std::string::npos;
+                     at = bytes.find(h.signature, at + 1, 4)) {
                     if (at + h.name > bytes.size()) break;
                     if (bytes.compare(at + h.name, read16(bytes, at + h.nameLength), lie.name) != 0) continue;
                     write32(bytes, at + h.size, lie.claimed);

@@ -53,15 +53,15 @@ protected:
 
     // Records every notification as "start walk", "event walk step" ... with its frame.
     void listen(engine::AnimationState& state) {
-        state.setListener([this](engine::TrackEventType type, const engine::TrackEntryPtr& e,
-                                 const engine::SkeletonEventData* ev) {
-            switch (type) {
-                case engine::TrackEventType::Start: note("start " + e->animationName); break;
-                case engine::TrackEventType::End: note("end " + e->animationName); break;
-                case engine::TrackEventType::Complete: note("complete " + e->animationName); break;
-                case engine::TrackEventType::Event: note("event " + e->animationName + " " + ev->name); break;
-            }
-        });
+        state.setListener(
+            [this](engine::TrackEventType type, const engine::TrackEntryPtr& e, const engine::SkeletonEventData* ev) {
+                switch (type) {
+                    case engine::TrackEventType::Start: note("start " + e->animationName); break;
+                    case engine::TrackEventType::End: note("end " + e->animationName); break;
+                    case engine::TrackEventType::Complete: note("complete " + e->animationName); break;
+                    case engine::TrackEventType::Event: note("event " + e->animationName + " " + ev->name); break;
+                }
+            });
     }
     void listen(engine::SkeletonAnimation& node) {
         node.setStartListener([this](const engine::TrackEntry& e) { note("start " + e.animationName); });

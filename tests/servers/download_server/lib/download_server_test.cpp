@@ -57,8 +57,9 @@ TEST_F(DownloadServerTest, ServesTheFilesBelowSlotsAndNothingElse) {
     EXPECT_EQ(res->body, body);
     EXPECT_EQ(res->get_header_value("Content-Length"), std::to_string(body.size()));
 
-    for (const char* path : {"/slots/patches/9.info", "/slots/patches/", "/slots/../root/slots/patches/2.info",
-                             "/slots/escape/key", "/version_ctrl", "/slots/patches//2.info", "/slots/./patches/2.info"}) {
+    for (const char* path :
+         {"/slots/patches/9.info", "/slots/patches/", "/slots/../root/slots/patches/2.info", "/slots/escape/key",
+          "/version_ctrl", "/slots/patches//2.info", "/slots/./patches/2.info"}) {
         auto refused = client->Get(path);
         ASSERT_TRUE(refused) << path;
         EXPECT_EQ(refused->status, 404) << path;

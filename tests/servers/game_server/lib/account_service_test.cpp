@@ -11,8 +11,9 @@ using nlohmann::json;
 constexpr const char* kKey = "test-account-key";
 
 // A signed query as the client builds it: deviceid, the own keys, time and sign, form-encoded.
-std::string query(const std::vector<std::pair<std::string, std::string>>& own, const std::vector<std::string>& signedValues,
-                  const std::string& device = "dev-1", const std::string& key = kKey) {
+std::string query(const std::vector<std::pair<std::string, std::string>>& own,
+                  const std::vector<std::string>& signedValues, const std::string& device = "dev-1",
+                  const std::string& key = kKey) {
   auto encode = [](const std::string& v) {
     std::string out;
     for (unsigned char c : v) {
@@ -75,7 +76,8 @@ TEST_F(AccountServiceTest, ASignedDeviceLoginMakesTheAccountAndIsOnRecordAsRecei
 TEST_F(AccountServiceTest, RequestsThatAreNotSignedOrOrderedAsAgreedAreRefused) {
   EXPECT_EQ(get("/account/devicelogin", query({}, {"dev-1"}, "dev-1", "another key")),
             (json{{"result", "error"}, {"info", "1"}}));
-  EXPECT_EQ(get("/account/fblogin", query({{"fbid", "f1"}}, {"dev-1", "f1"})), (json{{"result", "error"}, {"info", "1"}}))
+  EXPECT_EQ(get("/account/fblogin", query({{"fbid", "f1"}}, {"dev-1", "f1"})),
+            (json{{"result", "error"}, {"info", "1"}}))
       << "signed values in the wrong order";
   EXPECT_EQ(get("/account/devicelogin", "time=1&deviceid=dev-1&sign=x"), (json{{"result", "error"}, {"info", 2}}));
   EXPECT_FALSE(service->received()[2].orderOk);

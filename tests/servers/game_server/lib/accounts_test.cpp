@@ -164,8 +164,13 @@ TEST(Ledger, EveryGoldChangeIsFiledAndTheEntriesSumToTheBalance) {
     EXPECT_EQ(sum, archive->role.gold());
   }
   const LedgerEntry& credit = accounts.ledger().entries().at(2);
-  EXPECT_EQ(toJson(credit), nlohmann::json({{"index", 2}, {"player", a.id}, {"cause", "test"}, {"msgid", 34},
-                                            {"serial", 7}, {"amount", 2500}, {"balance", 1002500}}));
+  EXPECT_EQ(toJson(credit), nlohmann::json({{"index", 2},
+                                            {"player", a.id},
+                                            {"cause", "test"},
+                                            {"msgid", 34},
+                                            {"serial", 7},
+                                            {"amount", 2500},
+                                            {"balance", 1002500}}));
 }
 
 }  // namespace

@@ -65,8 +65,8 @@ TEST(Framing, PacketWritesFlagThenRecordsInOrder) {
 TEST(Framing, ParsesHandBuiltRecordsOfEveryZipFlag) {
   const std::string body = R"({"msgid":35,"text":"a body long enough to be worth deflating, really"})";
   // Zip flag 1 (and anything but 122) means plain.
-  const std::string packet = bytes({'j'}) + handRecord("{}", 0) + handRecord(zlibOf(body), 'z') +
-                             handRecord("{\"x\":1}", 1);
+  const std::string packet =
+      bytes({'j'}) + handRecord("{}", 0) + handRecord(zlibOf(body), 'z') + handRecord("{\"x\":1}", 1);
   const auto parsed = parsePacket(packet);
   ASSERT_TRUE(parsed.packet) << parsed.error;
   EXPECT_EQ(parsed.packet->packFlag, kPackJson);

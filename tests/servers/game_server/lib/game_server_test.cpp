@@ -58,9 +58,14 @@ TEST_F(GameServerTest, SignInRoadOverTheThreeEndpoints) {
 
   // /bind shares the TLS port with /auth, as on the real host.
   EXPECT_EQ(server().bindPort(), server().authPort());
-  const Exchange bind = post("/bind", {{"msgid", 21}, {"msgname", "platform_bind_c2s"}, {"opentype", 5012},
-                                       {"deviceid", "device-a"}, {"token", "quill48263"}, {"name", "user10001"},
-                                       {"img", ""}},
+  const Exchange bind = post("/bind",
+                             {{"msgid", 21},
+                              {"msgname", "platform_bind_c2s"},
+                              {"opentype", 5012},
+                              {"deviceid", "device-a"},
+                              {"token", "quill48263"},
+                              {"name", "user10001"},
+                              {"img", ""}},
                              keys, keys.id);
   ASSERT_EQ(bind.messages.size(), 1u);
   EXPECT_EQ(bind.messages[0]["msgname"], "platform_bind_success_s2c");
@@ -91,9 +96,8 @@ TEST_F(GameServerTest, TlsCertificateHoldsForBothLoopbackNamesAndOnlyForItsAutho
 }
 
 TEST_F(GameServerTest, ReplyHeaderAcknowledgesTheRequestSerial) {
-  const auto response = rawExchange(server().gamePort(),
-                                    rawPost("/game", server().gamePort(), protocolHeaders(77, {}, ""),
-                                            requestPacket(kLobby)));
+  const auto response = rawExchange(
+      server().gamePort(), rawPost("/game", server().gamePort(), protocolHeaders(77, {}, ""), requestPacket(kLobby)));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status(), 200);
   EXPECT_EQ(response->exactHeader("serial"), "77");
@@ -151,8 +155,12 @@ TEST_F(GameServerTest, TheLedgerIsReadThroughTheControlChannelAndTheRecords) {
   ASSERT_EQ(mine["ok"], true) << mine.dump();
   EXPECT_EQ(mine["balance"], 1000000);
   ASSERT_EQ(mine["entries"].size(), 1u);
-  EXPECT_EQ(mine["entries"][0], nlohmann::json({{"index", 0}, {"player", mine["player"]}, {"cause", "start"},
-                                                {"msgid", nullptr}, {"serial", nullptr}, {"amount", 1000000},
+  EXPECT_EQ(mine["entries"][0], nlohmann::json({{"index", 0},
+                                                {"player", mine["player"]},
+                                                {"cause", "start"},
+                                                {"msgid", nullptr},
+                                                {"serial", nullptr},
+                                                {"amount", 1000000},
                                                 {"balance", 1000000}}));
   const auto byId = control({{"command", "ledger"}, {"player", mine["player"]}});
   EXPECT_EQ(byId["entries"], mine["entries"]);
@@ -226,9 +234,8 @@ TEST_F(GameServerTest, ExitPushAndCompressionTogether) {
 
 TEST_F(GameServerTest, CapitalSerialHeaderIsSpeltAsAsked) {
   control({{"command", "misbehave"}, {"kind", "ack"}, {"ack", "capital"}});
-  const auto response = rawExchange(server().gamePort(),
-                                    rawPost("/game", server().gamePort(), protocolHeaders(8, {}, ""),
-                                            requestPacket(kLobby)));
+  const auto response = rawExchange(
+      server().gamePort(), rawPost("/game", server().gamePort(), protocolHeaders(8, {}, ""), requestPacket(kLobby)));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->exactHeader("Serial"), "8");
   EXPECT_FALSE(response->exactHeader("serial"));
@@ -289,8 +296,14 @@ TEST_F(GameServerTest, ResetForgetsTheRecordsAndRulesStayUntilCleared) {
 TEST_F(GameServerTest, IdentitiesNameTheAccountOfABindToken) {
   EXPECT_EQ(control({{"command", "identity"}, {"token", "tok-1"}, {"userid", "555"}})["ok"], true);
   const SessionKeys keys = login("device-a");
-  post("/bind", {{"msgid", 21}, {"msgname", "platform_bind_c2s"}, {"opentype", 5012}, {"deviceid", "device-a"},
-                 {"token", "tok-1"}, {"name", "n"}, {"img", ""}},
+  post("/bind",
+       {{"msgid", 21},
+        {"msgname", "platform_bind_c2s"},
+        {"opentype", 5012},
+        {"deviceid", "device-a"},
+        {"token", "tok-1"},
+        {"name", "n"},
+        {"img", ""}},
        keys, keys.id);
   const Exchange again = post("/auth", {{"msgid", 4}, {"msgname", "user_login_c2s"}, {"deviceid", "device-a"}});
   ASSERT_EQ(again.messages.size(), 1u);

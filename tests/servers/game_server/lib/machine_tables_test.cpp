@@ -60,8 +60,7 @@ TEST(MachineTables, ABrokenOrMissingFileIsNamedAndLeavesItsTableEmpty) {
   const auto data = folder.path() / "data";
   std::filesystem::create_directories(data);
   std::filesystem::create_directories(folder.path() / "themes/1001/res/data");
-  std::ofstream(data / "game_theme.json")
-      << R"([{"themeID": 1001, "symbols": [1001, 1002, 1003, 1004], "opening": 1},
+  std::ofstream(data / "game_theme.json") << R"([{"themeID": 1001, "symbols": [1001, 1002, 1003, 1004], "opening": 1},
             {"themeID": 1002, "symbols": [2001, 2002, 2003, 2004], "opening": 1}, {"themeID": 1003}])";
   std::ofstream(data / "game_bet.json") << "[{\"bet\": 50";
   std::ofstream(folder.path() / "themes/1001/res/data/game_theme_line.json")
@@ -69,7 +68,8 @@ TEST(MachineTables, ABrokenOrMissingFileIsNamedAndLeavesItsTableEmpty) {
   std::vector<std::string> problems;
   const MachineTables tables = MachineTables::load(data, folder.path() / "themes", &problems);
   auto named = [&](const std::string& text) {
-    return std::any_of(problems.begin(), problems.end(), [&](const std::string& p) { return p.find(text) != std::string::npos; });
+    return std::any_of(problems.begin(), problems.end(),
+                       [&](const std::string& p) { return p.find(text) != std::string::npos; });
   };
   EXPECT_TRUE(named("game_bet.json is not a JSON array"));
   EXPECT_TRUE(named("game_level.json cannot be read"));

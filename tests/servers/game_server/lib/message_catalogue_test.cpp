@@ -16,13 +16,13 @@ TEST(MessageCatalogue, NamesIdsIncludingTheSwappedFamilies) {
   const struct {
     long long id;
     const char* name;
-  } cases[] = {{2, "server_version_s2c"},          {4, "user_login_c2s"},
-               {5, "user_login_success_s2c"},      {23, "platform_bind_conflict_s2c"},
-               {24, "platform_bind_failed_s2c"},   {29, "user_enter_lobby_success_s2c"},
+  } cases[] = {{2, "server_version_s2c"},           {4, "user_login_c2s"},
+               {5, "user_login_success_s2c"},       {23, "platform_bind_conflict_s2c"},
+               {24, "platform_bind_failed_s2c"},    {29, "user_enter_lobby_success_s2c"},
                {35, "user_theme_spin_success_s2c"}, {49, "play_mini_game_c2s"},
-               {50, "play_mini_game_failed_s2c"},  {51, "play_mini_game_success_s2c"},
-               {65, "play_lottery_failed_s2c"},    {66, "play_lottery_success_s2c"},
-               {67, "notify_user_msg_s2c"},        {82, "query_friend_blance_rank_failed_s2c"},
+               {50, "play_mini_game_failed_s2c"},   {51, "play_mini_game_success_s2c"},
+               {65, "play_lottery_failed_s2c"},     {66, "play_lottery_success_s2c"},
+               {67, "notify_user_msg_s2c"},         {82, "query_friend_blance_rank_failed_s2c"},
                {122, "notify_user_win_failed_s2c"}};
   for (const auto& c : cases) {
     EXPECT_EQ(messageNameForId(c.id), c.name) << c.id;
@@ -41,8 +41,9 @@ TEST(MessageCatalogue, DeliveredNameComesFromTheMapThenTheBody) {
 }
 
 TEST(MessageCatalogue, MakeMessageStampsIdAndName) {
-  EXPECT_EQ(makeMessage("user_login_success_s2c", {{"accinfo", nlohmann::json::array()}}),
-            nlohmann::json({{"msgid", 5}, {"msgname", "user_login_success_s2c"}, {"accinfo", nlohmann::json::array()}}));
+  EXPECT_EQ(
+      makeMessage("user_login_success_s2c", {{"accinfo", nlohmann::json::array()}}),
+      nlohmann::json({{"msgid", 5}, {"msgname", "user_login_success_s2c"}, {"accinfo", nlohmann::json::array()}}));
   EXPECT_EQ(makeMessage("user_exit_s2c"), nlohmann::json({{"msgname", "user_exit_s2c"}}));
 }
 

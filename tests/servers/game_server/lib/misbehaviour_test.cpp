@@ -36,12 +36,11 @@ TEST(Misbehaviour, KindsSetTheirEffects) {
 }
 
 TEST(Misbehaviour, BadRulesAreRefusedWithAReason) {
-  for (const auto& given : {nlohmann::json{{"kind", "sulk"}}, nlohmann::json{{"count", 2}},
-                           nlohmann::json{{"kind", "garbled"}, {"garble", "odd"}},
-                           nlohmann::json{{"kind", "ack"}, {"ack", "maybe"}},
-                           nlohmann::json{{"kind", "replace"}},
-                           nlohmann::json{{"kind", "replace"}, {"messages", {1, 2}}},
-                           nlohmann::json{{"kind", "status500"}, {"count", 0}}, nlohmann::json::array()}) {
+  for (const auto& given :
+       {nlohmann::json{{"kind", "sulk"}}, nlohmann::json{{"count", 2}},
+        nlohmann::json{{"kind", "garbled"}, {"garble", "odd"}}, nlohmann::json{{"kind", "ack"}, {"ack", "maybe"}},
+        nlohmann::json{{"kind", "replace"}}, nlohmann::json{{"kind", "replace"}, {"messages", {1, 2}}},
+        nlohmann::json{{"kind", "status500"}, {"count", 0}}, nlohmann::json::array()}) {
     std::string error;
     EXPECT_FALSE(parseRule(given, &error)) << given;
     EXPECT_FALSE(error.empty()) << given;

@@ -67,9 +67,8 @@ TEST_F(CaptureBehindRelay, KeepsHeaderLinesAsSentAndInOrder) {
   const auto captured = relay_->captured();
   ASSERT_EQ(captured.size(), 1u);
   EXPECT_EQ(captured[0].requestLine, "POST /echo HTTP/1.1");
-  EXPECT_EQ(captured[0].headerLines,
-            (std::vector<std::string>{"Host: 127.0.0.1", "serial:7", "c_version:", "Z-Last: 1", "sign:abc", "t:99",
-                                      "Content-Length: 5"}));
+  EXPECT_EQ(captured[0].headerLines, (std::vector<std::string>{"Host: 127.0.0.1", "serial:7", "c_version:", "Z-Last: 1",
+                                                               "sign:abc", "t:99", "Content-Length: 5"}));
   EXPECT_EQ(captured[0].body, "hello");
 
   // The server behind finds the capture by the client port it saw.

@@ -133,8 +133,8 @@ TEST(ReplyBuilder, AnAnswerTooLargeForOneRecordIsRefused) {
   for (int i = 0; i < 200000; ++i) {
     noise += static_cast<char>('a' + random() % 26);
   }
-  const Reply reply = buildReply({makeMessage("notify_user_msg_s2c", {{"text", noise}})}, 7,
-                                 effectsOf({{"kind", "normal"}}));
+  const Reply reply =
+      buildReply({makeMessage("notify_user_msg_s2c", {{"text", noise}})}, 7, effectsOf({{"kind", "normal"}}));
   EXPECT_EQ(reply.status, 500);
   EXPECT_FALSE(reply.error.empty());
   EXPECT_TRUE(reply.body.empty());

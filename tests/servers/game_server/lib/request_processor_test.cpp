@@ -24,8 +24,12 @@ using game_server_test::zlibOf;
 
 using Lines = std::vector<std::pair<std::string, std::string>>;
 
-const nlohmann::json kLogin = {{"msgid", 4}, {"msgname", "user_login_c2s"}, {"deviceid", "device-a"},
-                               {"devicename", "desk"}, {"osversion", ""}, {"ostype", "linux"}};
+const nlohmann::json kLogin = {{"msgid", 4},
+                               {"msgname", "user_login_c2s"},
+                               {"deviceid", "device-a"},
+                               {"devicename", "desk"},
+                               {"osversion", ""},
+                               {"ostype", "linux"}};
 const nlohmann::json kLobby = {{"msgid", 28}, {"msgname", "user_enter_lobby_c2s"}};
 
 class RequestProcessorTest : public ::testing::Test {
@@ -57,8 +61,9 @@ class RequestProcessorTest : public ::testing::Test {
     const auto answer = decodeReplyByHand(outcome.reply.body).at(0);
     SessionKeys keys;
     for (const auto& entry : answer["accinfo"]) {
-      (entry["key"] == 5003 ? keys.id : entry["key"] == 5004 ? keys.key : loginTime_) =
-          entry["value"].get<std::string>();
+      (entry["key"] == 5003   ? keys.id
+       : entry["key"] == 5004 ? keys.key
+                              : loginTime_) = entry["value"].get<std::string>();
     }
     return keys;
   }
@@ -127,9 +132,15 @@ TEST_F(RequestProcessorTest, ProtocolDeviationsAreRecordedAsFaults) {
       {"no serial", "/game", requestPacket(kLobby), {{"c_version", ""}, {"sign", "x"}, {"t", "1"}}, "no serial header"},
       {"serial 1", "/game", requestPacket(kLobby), {{"serial", "1"}, {"c_version", ""}}, "is not a serial"},
       {"no c_version", "/game", requestPacket(kLobby), {{"serial", "3"}, {"sign", "x"}, {"t", "1"}}, "no c_version"},
-      {"an empty session-id", "/game", requestPacket(kLobby),
-       {{"serial", "3"}, {"c_version", ""}, {"session-id", ""}, {"sign", "x"}, {"t", "1"}}, "empty session-id"},
-      {"t before sign", "/game", requestPacket(kLobby), {{"serial", "3"}, {"c_version", ""}, {"t", "1"}, {"sign", "x"}},
+      {"an empty session-id",
+       "/game",
+       requestPacket(kLobby),
+       {{"serial", "3"}, {"c_version", ""}, {"session-id", ""}, {"sign", "x"}, {"t", "1"}},
+       "empty session-id"},
+      {"t before sign",
+       "/game",
+       requestPacket(kLobby),
+       {{"serial", "3"}, {"c_version", ""}, {"t", "1"}, {"sign", "x"}},
        "out of order"},
       {"msgid and msgname disagree", "/game", requestPacket({{"msgid", 28}, {"msgname", "user_login_c2s"}}), good,
        "msgid 28 names user_enter_lobby_c2s"},
@@ -253,8 +264,13 @@ TEST_F(RequestProcessorTest, MismatchedSignIsRecordedAndStillAnswered) {
 }
 
 nlohmann::json bindMessage(const std::string& name, int id, const std::string& device, const std::string& token) {
-  return {{"msgid", id}, {"msgname", name}, {"opentype", 5012}, {"deviceid", device},
-          {"token", token},  {"name", "user10001"}, {"img", "http://127.0.0.1/p.png"}};
+  return {{"msgid", id},
+          {"msgname", name},
+          {"opentype", 5012},
+          {"deviceid", device},
+          {"token", token},
+          {"name", "user10001"},
+          {"img", "http://127.0.0.1/p.png"}};
 }
 
 TEST_F(RequestProcessorTest, ARequestWithoutASessionIsAnsweredAfreshEachTime) {
@@ -291,9 +307,10 @@ TEST_F(RequestProcessorTest, BindingConflictAndLoadingTheOtherArchive) {
   {
     const auto outcome = send("/auth", kLogin);
     const auto answer = decodeReplyByHand(outcome.reply.body).at(0);
-    EXPECT_EQ(answer["platinfos"], nlohmann::json::array({{{"opentype", 5012}, {"userid", "10001"},
-                                                           {"img", "http://127.0.0.1/p.png"},
-                                                           {"username", "user10001"}}}));
+    EXPECT_EQ(
+        answer["platinfos"],
+        nlohmann::json::array(
+            {{{"opentype", 5012}, {"userid", "10001"}, {"img", "http://127.0.0.1/p.png"}, {"username", "user10001"}}}));
   }
 
   // Another device binding the same account meets the first device's archive.

@@ -39,10 +39,9 @@ TEST(ServerOptions, FlagsWinOverTheConfigurationFile) {
   EXPECT_EQ(options->portFile, "ports.json");
   const auto& rules = options->server.misbehaviours;
   ASSERT_EQ(rules.size(), 4u);
-  for (const auto& expected : {nlohmann::json({{"kind", "status500"}, {"always", true}}),
-                               nlohmann::json({{"kind", "exit"}, {"count", 2}}),
-                               nlohmann::json({{"kind", "silent"}, {"always", true}}),
-                               nlohmann::json({{"kind", "ack"}, {"ack", "none"}})}) {
+  for (const auto& expected :
+       {nlohmann::json({{"kind", "status500"}, {"always", true}}), nlohmann::json({{"kind", "exit"}, {"count", 2}}),
+        nlohmann::json({{"kind", "silent"}, {"always", true}}), nlohmann::json({{"kind", "ack"}, {"ack", "none"}})}) {
     EXPECT_NE(std::find(rules.begin(), rules.end(), expected), rules.end()) << expected;
   }
 }
@@ -56,7 +55,8 @@ TEST(ServerOptions, TheMachineTablesAndTheSeedComeFromFlagsOrTheFile) {
   EXPECT_EQ(fromFile->server.dataDir, "tables");
   EXPECT_EQ(fromFile->server.themesDir, "packages");
   EXPECT_EQ(fromFile->server.seed, 7u);
-  const auto fromFlags = parse({"--config", config.string(), "--data-dir", "assets/data", "--seed", "18446744073709551615"});
+  const auto fromFlags =
+      parse({"--config", config.string(), "--data-dir", "assets/data", "--seed", "18446744073709551615"});
   ASSERT_TRUE(fromFlags);
   EXPECT_EQ(fromFlags->server.dataDir, "assets/data");
   EXPECT_EQ(fromFlags->server.seed, 18446744073709551615u);
@@ -68,9 +68,9 @@ TEST(ServerOptions, BadInputIsRefusedWithAReason) {
   const auto config = folder.path() / "bad.json";
   std::ofstream(config) << R"({"gamePort": "eighty"})";
   const std::vector<std::vector<std::string>> cases = {
-      {"--game-port", "70000"}, {"--game-port"},           {"--auth-port", "x"},
-      {"--misbehave", "[]"},    {"--frobnicate", "1"},     {"--config", (folder.path() / "none.json").string()},
-      {"--config", config.string()}, {"--seed", "-1"}, {"--seed", "7x"},
+      {"--game-port", "70000"},      {"--game-port"},       {"--auth-port", "x"},
+      {"--misbehave", "[]"},         {"--frobnicate", "1"}, {"--config", (folder.path() / "none.json").string()},
+      {"--config", config.string()}, {"--seed", "-1"},      {"--seed", "7x"},
   };
   for (const auto& arguments : cases) {
     std::string error;

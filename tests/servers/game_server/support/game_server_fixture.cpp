@@ -30,8 +30,8 @@ std::vector<nlohmann::json> decodeReplyByHand(const std::string& packet) {
     if (packet.size() - offset < 3) {
       return {};
     }
-    const std::size_t length = static_cast<unsigned char>(packet[offset]) * 256u +
-                               static_cast<unsigned char>(packet[offset + 1]);
+    const std::size_t length =
+        static_cast<unsigned char>(packet[offset]) * 256u + static_cast<unsigned char>(packet[offset + 1]);
     const bool zipped = packet[offset + 2] == 'z';
     offset += 3;
     if (packet.size() - offset < length) {
@@ -104,8 +104,12 @@ Exchange GameServerFixture::post(const std::string& path, const nlohmann::json& 
 }
 
 SessionKeys GameServerFixture::login(const std::string& deviceId) {
-  const Exchange exchange = post("/auth", {{"msgid", 4}, {"msgname", "user_login_c2s"}, {"deviceid", deviceId},
-                                           {"devicename", "desk"}, {"osversion", ""}, {"ostype", "linux"}});
+  const Exchange exchange = post("/auth", {{"msgid", 4},
+                                           {"msgname", "user_login_c2s"},
+                                           {"deviceid", deviceId},
+                                           {"devicename", "desk"},
+                                           {"osversion", ""},
+                                           {"ostype", "linux"}});
   SessionKeys keys;
   if (exchange.messages.empty()) {
     ADD_FAILURE() << "the login was not answered";

@@ -197,8 +197,9 @@ TEST_F(AccountBindHelperTest, ABindCheckTellsBoundFromTheTextZero) {
     };
     for (const Case& c : cases) {
         calls.clear();
-        helper->check_fb_bind("f1", [this](bool bound) { calls.push_back(bound ? "bound true" : "bound false"); },
-                              [this] { calls.push_back("check error"); });
+        helper->check_fb_bind(
+            "f1", [this](bool bound) { calls.push_back(bound ? "bound true" : "bound false"); },
+            [this] { calls.push_back("check error"); });
         http->answer(http->last().id, c.status, "", c.body);
         EXPECT_EQ(calls, std::vector<std::string>{c.expected}) << c.body;
     }
@@ -330,7 +331,8 @@ TEST_F(AccountBindHelperTest, TheStandInAcceptsTheSignedRequestsAndAnswersThem) 
     live.fb_bind("fb 9", "Ann #1 & co", onDone, onError);
     ASSERT_TRUE(waitFor(2));
     EXPECT_EQ(calls.back(), "done");
-    live.check_fb_bind("fb 9", [this](bool bound) { calls.push_back(bound ? "bound" : "free"); }, [] {});
+    live.check_fb_bind(
+        "fb 9", [this](bool bound) { calls.push_back(bound ? "bound" : "free"); }, [] {});
     ASSERT_TRUE(waitFor(3));
     EXPECT_EQ(calls.back(), "bound");
     live.fb_login("fb 9", onLogin, onError);

@@ -62,8 +62,7 @@ public:
     void ready() {
         charge->init();
         ASSERT_EQ(calls("init_iap").size(), 1u);
-        EXPECT_EQ(calls("init_iap")[0]->argList(),
-                  (std::vector<std::string>{"callback", "text:PUBLIC-KEY", "int:1"}));
+        EXPECT_EQ(calls("init_iap")[0]->argList(), (std::vector<std::string>{"callback", "text:PUBLIC-KEY", "int:1"}));
         answerLast("init_iap", "1");
         ASSERT_TRUE(helper().is_ok());
     }
@@ -123,7 +122,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              EXPECT_TRUE(t.results.empty()) << "the answer waits for the consume answer";
              t.answerLast("consume", "1");
          },
-         {true}, 1, 1, 256},
+         {true},
+         1,
+         1,
+         256},
         {"cancel", [](ChargeTest& t) { t.buy(4), t.answerLast("buy", "0"); }, {false}, 0, 0, 0},
         {"not ready",
          [](ChargeTest& t) {
@@ -131,7 +133,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.buy(4);
              EXPECT_TRUE(t.calls("buy").empty());
          },
-         {false}, 0, 0, 0},
+         {false},
+         0,
+         0,
+         0},
         {"double tap: the second is refused, the first completes",
          [&](ChargeTest& t) {
              t.buy(4);
@@ -140,7 +145,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.network->reply("play_store_buy_success_s2c", {{"gold", "0x0000000000000100"}});
              t.answerLast("consume", "1");
          },
-         {false, true}, 1, 1, 256},
+         {false, true},
+         1,
+         1,
+         256},
         {"no product id", [](ChargeTest& t) { t.buy(99); }, {false}, 0, 0, 0},
         {"failing call",
          [](ChargeTest& t) {
@@ -148,7 +156,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.buy(4);
              EXPECT_TRUE(t.logged("call com/morvel/lib/GoogleServiceHelper buy error:boom"));
          },
-         {false}, 0, 0, 0},
+         {false},
+         0,
+         0,
+         0},
         {"no @@@: reported without a signature",
          [](ChargeTest& t) {
              t.buy(4);
@@ -157,7 +168,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.network->reply("play_store_buy_failed_s2c", {{"reasonid", 1}});
              t.answerLast("consume", "1");
          },
-         {false}, 1, 1, 0},
+         {false},
+         1,
+         1,
+         0},
         {"refusal: consumed, answered false, the dialog names the order",
          [&](ChargeTest& t) {
              t.buy(4);
@@ -167,7 +181,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.bridge->results.push_back({false, "gone", std::nullopt});  // the consume call fails: answered at once
              t.answerLast("consume", "x");
          },
-         {false}, 1, 1, 0},
+         {false},
+         1,
+         1,
+         0},
         {"duplicate order: 59 without gold",
          [&](ChargeTest& t) {
              t.buy(4);
@@ -175,7 +192,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.network->reply("play_store_buy_success_s2c");
              t.answerLast("consume", "1");
          },
-         {true}, 1, 1, 0},
+         {true},
+         1,
+         1,
+         0},
         {"store time-out, then the late answer is a redelivery",
          [&](ChargeTest& t) {
              t.buy(4);
@@ -189,14 +209,20 @@ TEST_F(ChargeTest, PurchaseRoads) {
              t.answerLast("consume", "1");
              EXPECT_EQ(t.uicenter->vipPoints, std::vector<int>{200}) << "the redelivery's status points, once";
          },
-         {false}, 1, 1, 16},
+         {false},
+         1,
+         1,
+         16},
         {"report dropped outside GAMING: unconsumed, false",
          [&](ChargeTest& t) {
              t.network->queues = false;
              t.buy(4);
              t.answerLast("buy", paid);
          },
-         {false}, 0, 0, 0},
+         {false},
+         0,
+         0,
+         0},
         {"a redelivery of another product while a purchase is in flight",
          [&](ChargeTest& t) {
              t.buy(4);
@@ -208,7 +234,10 @@ TEST_F(ChargeTest, PurchaseRoads) {
              EXPECT_TRUE(t.results.empty());
              t.answerLast("buy", "0");
          },
-         {false}, 1, 1, 1},
+         {false},
+         1,
+         1,
+         1},
     };
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);

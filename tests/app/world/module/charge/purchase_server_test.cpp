@@ -25,11 +25,11 @@
 #include "app/world/module/charge/ChargeManager.h"
 #include "app/world/module/login/LoginManager.h"
 #include "app/world/module/login/LoginWnd.h"
+#include "app/world/support/server_steps.h"
 #include "engine/platform/device.h"
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
 #include "support/app_fixture.h"
-#include "app/world/support/server_steps.h"
 #include "support/store_keys.h"
 
 namespace {
@@ -129,8 +129,7 @@ public:
     std::size_t reportsOnServer() {
         std::size_t n = 0;
         const nlohmann::json records = server->control({{"command", "records"}});
-        for (const auto& r : records["requests"])
-            n += r.value("msgname", "") == "play_store_buy_c2s";
+        for (const auto& r : records["requests"]) n += r.value("msgname", "") == "play_store_buy_c2s";
         return n;
     }
     void expectNoSecretLogged() {

@@ -218,7 +218,8 @@ TEST_F(DialogManagerTest, ADialogWithoutAYesButtonOrALayoutIsNotShownAndAnswersN
         const char* logPart;
     } cases[] = {
         {"already logged without Button_yes", DialogManager::kAlreadyLoggedLayout, layoutOf,
-         [](DialogManager& d, const DialogParams& p) { return d.CreatAlreadyLogged(p); }, true, "has no yes button Button_yes"},
+         [](DialogManager& d, const DialogParams& p) { return d.CreatAlreadyLogged(p); }, true,
+         "has no yes button Button_yes"},
         {"generic without Button_conn, no callback", DialogManager::kDialogLayout, layoutOf,
          [](DialogManager& d, const DialogParams& p) { return d.CreatDialog(p, std::string("hint")); }, false,
          "has no yes button Button_conn"},
@@ -298,8 +299,8 @@ TEST_F(DialogManagerTest, TheDeviceInfoOverlayShowsItsFourLinesAndBlocksNothing)
         EXPECT_FLOAT_EQ(label->getPositionX(), 30);
         EXPECT_FLOAT_EQ(label->getFontSize(), 40);
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"O:" + engine::md5("device-7plumbvine"), "b:nil", "s:0",
-                                              "url:games.example"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"O:" + engine::md5("device-7plumbvine"), "b:nil", "s:0", "url:games.example"}));
     EXPECT_EQ(ys, (std::vector<float>{90, 30, -30, -90}));
     EXPECT_FLOAT_EQ(block->getPositionY(), director().getWinSize().height * 3 / 4);
 

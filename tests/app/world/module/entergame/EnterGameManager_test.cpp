@@ -146,8 +146,8 @@ TEST_F(EnterGameTest, BothButtonsOfTheNewVersionDialogContinueTheCheckAndOnlyGoO
 
         ASSERT_TRUE(tapDialogButton(button));
         ASSERT_TRUE(stepUntil([&] { return loginOpens() == 1; }));
-        EXPECT_EQ(servedPaths(), (Strings{"/slots/versions/version_ctrl", "/slots/versions/android/1.0.0",
-                                          "/slots/themes/1.themes"}));
+        EXPECT_EQ(servedPaths(),
+                  (Strings{"/slots/versions/version_ctrl", "/slots/versions/android/1.0.0", "/slots/themes/1.themes"}));
         const auto& urls = engine::Device::instance().openedUrls();
         if (std::string(button) == "Button_go") {
             ASSERT_EQ(urls.size(), 1u);
@@ -201,13 +201,15 @@ TEST_F(EnterGameTest, TheScreenGoesOnToTheLoginWheneverTheCheckStopsWithoutAWayO
         std::function<void()> arrange;
     };
     const std::vector<Case> cases = {
-        {"patch download fails its digest", [&] {
+        {"patch download fails its digest",
+         [&] {
              download_server::writeVersionControl(serverRoot, download_server::versionControl("1.0.0", 2), nullptr);
              download_server::writePatch(serverRoot, 2, folderWith("p2", {{"res/a.txt", "x"}}), nullptr);
              addFault("/slots/patches/2.pch=corrupt");
          }},
         {"twentieth failure at the theme list", [&] { addFault("/slots/themes/1.themes=404"); }},
-        {"failures at the version file, then the theme list failing", [&] {
+        {"failures at the version file, then the theme list failing",
+         [&] {
              addFault("/slots/versions/version_ctrl=500:5");
              addFault("/slots/themes/1.themes=500");
          }},

@@ -52,9 +52,9 @@ TEST_F(GameDataTest, TheCurveAddsTheRulesIncrementsAboveTheLevelTable) {
         int level;
         std::uint64_t increment;
     };
-    for (Step step : {Step{30, 150000 + 50000}, Step{35, 150000 + 50000 * 2},
-                      Step{60, 150000 + 150000 * 2 + 50000 * 2}, Step{90, 150000 + 150000 * 6 + 50000 * 3},
-                      Step{100, 150000 + 150000 * 6 + 50000 * 3 * 3}, Step{120, 150000 + 150000 * 12 + 50000 * 4}}) {
+    for (Step step : {Step{30, 150000 + 50000}, Step{35, 150000 + 50000 * 2}, Step{60, 150000 + 150000 * 2 + 50000 * 2},
+                      Step{90, 150000 + 150000 * 6 + 50000 * 3}, Step{100, 150000 + 150000 * 6 + 50000 * 3 * 3},
+                      Step{120, 150000 + 150000 * 12 + 50000 * 4}}) {
         EXPECT_EQ(data.getRoleExp(step.level) - data.getRoleExp(step.level - 1), step.increment) << step.level;
         EXPECT_EQ(GameData::curveIncrement(step.level), step.increment) << step.level;
     }
@@ -80,7 +80,7 @@ TEST_F(GameDataTest, TheLevelBarPercentStaysWithinItsSpan) {
     };
     for (Case c : {Case{1, 0, 0}, Case{1, 999, 99}, Case{1, 1000, 100}, Case{1, 5, 0}, Case{1, 15, 1},
                    Case{2, 3000, 100}, Case{2, 2999, 99}, Case{2, 2000, 50}, Case{2, 1000, 0},
-                   Case{2, 10, 0},  // below the level's lower bound: no borrow into a huge percent
+                   Case{2, 10, 0},      // below the level's lower bound: no borrow into a huge percent
                    Case{2, 5000, 200},  // above the bound the bar is not capped here
                    Case{3, 3000, 100}, Case{3, 2999, 0}, Case{3, 9000, 100},  // H = L
                    Case{4, 3049, 98}, Case{4, 3050, 100}}) {
@@ -150,13 +150,14 @@ TEST_F(GameDataTest, TheShippedMachinesFollowTheSymbolSchemeAndHaveTheirPaylines
 }
 
 TEST_F(GameDataTest, LookupsTakeTheFirstMatchAndAnswerForUnknownIds) {
-    GameData data = small(json::parse(R"([
+    GameData data =
+        small(json::parse(R"([
         {"themeID": 7, "name": "seven", "symbols": [1, 2, 3, 4]},
         {"themeID": 8, "name": "eight", "symbols": [5, 6], "row_reel": [4, 6]},
         {"themeID": 9, "name": "nine", "symbols": [10, 11, 12], "row_reel": [4]},
         {"themeID": 8, "name": "second eight"}, "not a record"])"),
-                          json::parse(R"([{"bet": 10, "betpos": 1}, {"bet": 20, "betpos": 2}, {"bet": 20, "betpos": 3}])"),
-                          json::parse(R"([{"minlevel": 1, "maxlevel": 10, "betpos": 2},
+              json::parse(R"([{"bet": 10, "betpos": 1}, {"bet": 20, "betpos": 2}, {"bet": 20, "betpos": 3}])"),
+              json::parse(R"([{"minlevel": 1, "maxlevel": 10, "betpos": 2},
                                           {"minlevel": 5, "maxlevel": 20, "betpos": 3},
                                           {"minlevel": 30, "maxlevel": 40, "betpos": 4}])"));
     EXPECT_EQ(data.getConfigTheme().size(), 4u);
@@ -172,7 +173,7 @@ TEST_F(GameDataTest, LookupsTakeTheFirstMatchAndAnswerForUnknownIds) {
     EXPECT_FALSE(data.getBonusScatterWildId(8));  // two symbols only
     EXPECT_EQ(data.getRowColumn(8).row, 4);
     EXPECT_EQ(data.getRowColumn(8).column, 6);
-    EXPECT_EQ(data.getRowColumn(7).row, 3);  // no row_reel, even though another machine has one
+    EXPECT_EQ(data.getRowColumn(7).row, 3);     // no row_reel, even though another machine has one
     EXPECT_EQ(data.getRowColumn(9).column, 5);  // not exactly two entries
     EXPECT_EQ(data.getBetPosition(20), 2);
     EXPECT_EQ(data.getBetPosition(15), 1);

@@ -71,10 +71,11 @@ protected:
         f.freeSpin = [](const std::any&) { return engine::Node::create<BaseWnd>(); };
         f.miniGameEnd = [](const std::any&) { return engine::Node::create<BaseWnd>(); };
         f.miniGameStart = [] { return engine::Node::create<BaseWnd>(); };
-        if (withMiniGame) f.miniGame = [this](int, const std::string& info) {
-            gameinfos.push_back(info);
-            return made(miniGames);
-        };
+        if (withMiniGame)
+            f.miniGame = [this](int, const std::string& info) {
+                gameinfos.push_back(info);
+                return made(miniGames);
+            };
     }
     template <class W>
     static std::shared_ptr<W> made(std::vector<std::shared_ptr<W>>& list) {
@@ -154,9 +155,9 @@ TEST_F(GameManagerTest, AWindowNotInThisClientLogsAndOpensNothing) {
     EXPECT_FALSE(manager->hasGameWnd());
     EXPECT_FALSE(manager->jobRunning());
     EXPECT_FALSE(popwnd().isOpen(WND_NAME::GAME_WND));
-    for (std::string_view name : {WND_NAME::BIG_WIN_WND, WND_NAME::FREE_SPIN_WND, WND_NAME::PAYTABLE_WND,
-                                  WND_NAME::LEVELUP_WND, WND_NAME::MINIGAME_WND, WND_NAME::MINIGAME_START_WND,
-                                  WND_NAME::MINIGAME_END_WND, WND_NAME::GAMELEAVE_WND}) {
+    for (std::string_view name :
+         {WND_NAME::BIG_WIN_WND, WND_NAME::FREE_SPIN_WND, WND_NAME::PAYTABLE_WND, WND_NAME::LEVELUP_WND,
+          WND_NAME::MINIGAME_WND, WND_NAME::MINIGAME_START_WND, WND_NAME::MINIGAME_END_WND, WND_NAME::GAMELEAVE_WND}) {
         EXPECT_TRUE(popwnd().isRegistered(name)) << name;
         popwnd().open(name);
         EXPECT_FALSE(popwnd().isOpen(name)) << name;
@@ -200,8 +201,7 @@ TEST_F(GameManagerTest, ARefusedSpinGivesBackExactlyItsBetWindowOrNot) {
         std::uint32_t refunded;
     };
     for (Case c : {Case{"paid, in the machine", FREE_SPIN_NOT, true, 1250},
-                   Case{"paid, machine left", FREE_SPIN_NOT, false, 1250},
-                   Case{"free spin", FREE_SPIN, true, 0}}) {
+                   Case{"paid, machine left", FREE_SPIN_NOT, false, 1250}, Case{"free spin", FREE_SPIN, true, 0}}) {
         installWindows();
         enterMachine();
         // The window takes the bet off before it sends.

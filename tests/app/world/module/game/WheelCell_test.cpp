@@ -21,8 +21,8 @@ protected:
         files.setDefaultResourceRootPath(LUMATIDE_TEST_ASSET_DIR);
         // Machine 1002's package first, then the built-in machine folder, as the loading screen does.
         const std::filesystem::path generated = LUMATIDE_TEST_GENERATED_ASSET_DIR;
-        files.setSearchPaths({(generated / "themes/1002/res").string(), (generated / "res").string(), "",
-                              generated.string()});
+        files.setSearchPaths(
+            {(generated / "themes/1002/res").string(), (generated / "res").string(), "", generated.string()});
         engine::SkeletonDataCache::instance().clear();
         engine::seedRandom(19);
         scene = runScene();

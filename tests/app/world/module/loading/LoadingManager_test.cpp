@@ -49,8 +49,11 @@ protected:
             fs::path folder = res / "ui/csdResources" / sheet;
             fs::create_directories(folder);
             fs::copy_file(texture, folder / (std::string(sheet) + ".png"), fs::copy_options::overwrite_existing);
-            nlohmann::json frame = {{"frame", "{{0,0},{6,64}}"}, {"offset", "{0,0}"}, {"rotated", false},
-                                    {"sourceColorRect", "{{0,0},{6,64}}"}, {"sourceSize", "{6,64}"}};
+            nlohmann::json frame = {{"frame", "{{0,0},{6,64}}"},
+                                    {"offset", "{0,0}"},
+                                    {"rotated", false},
+                                    {"sourceColorRect", "{{0,0},{6,64}}"},
+                                    {"sourceSize", "{6,64}"}};
             nlohmann::json plist = {
                 {"frames", {{"m" + std::to_string(machine) + "_" + sheet + ".png", frame}}},
                 {"metadata", {{"format", 2}, {"textureFileName", std::string(sheet) + ".png"}, {"size", "{6,64}"}}}};
@@ -134,8 +137,7 @@ TEST_F(LoadingScreenTest, ANewerPackageIsDownloadedAndRecordedBeforeTheSheetsLoa
     EXPECT_EQ(global().useroption->getOneThemeStateByID(1002), 1);
     EXPECT_EQ(userdata_option().getOneThemeStateByID(1002), 1);  // written to the option file
     EXPECT_TRUE(loadingWnd()->startLoad);
-    EXPECT_EQ(engine::FileUtils::instance().getSearchPaths().front(),
-              (writable / "deploy/themes/1002/res/").string());
+    EXPECT_EQ(engine::FileUtils::instance().getSearchPaths().front(), (writable / "deploy/themes/1002/res/").string());
 
     director().stepFrames(70);
     EXPECT_TRUE(inScene("GameScene"));
@@ -229,7 +231,8 @@ TEST_F(LoadingScreenTest, TheMachineTripPlaysItsThreeCachedAnimations) {
     installPackage(1002);
     enterMachine(1002);
     auto& cache = engine::AnimationCache::instance();
-    for (auto [name, frames] : {std::pair{"theme_load_bg", 5}, std::pair{"theme_load", 2}, std::pair{"theme_load_text", 8}}) {
+    for (auto [name, frames] :
+         {std::pair{"theme_load_bg", 5}, std::pair{"theme_load", 2}, std::pair{"theme_load_text", 8}}) {
         auto animation = cache.getAnimation(name);
         ASSERT_TRUE(animation) << name;
         EXPECT_EQ(animation->getFrameNames().size(), static_cast<size_t>(frames));
@@ -240,7 +243,7 @@ TEST_F(LoadingScreenTest, TheMachineTripPlaysItsThreeCachedAnimations) {
 }
 
 TEST_F(LoadingScreenTest, ThePreloaderCountsTheShareOfTheLastStartedQueue) {
-    PreLoadManager preload;  // driven by hand here
+    PreLoadManager preload;                // driven by hand here
     EXPECT_EQ(preload.getPercent(), 100);  // nothing ever queued
     for (int i = 0; i < 4; ++i) preload.addPreLoadByFile("sheet" + std::to_string(i) + ".plist");
     EXPECT_EQ(preload.getPercent(), 100);  // not started yet

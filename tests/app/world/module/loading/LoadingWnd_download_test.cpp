@@ -53,8 +53,11 @@ protected:
             const fs::path folder = res / "ui/csdResources" / sheet;
             fs::create_directories(folder);
             fs::copy_file(texture, folder / (std::string(sheet) + ".png"), fs::copy_options::overwrite_existing);
-            nlohmann::json frame = {{"frame", "{{0,0},{6,64}}"}, {"offset", "{0,0}"}, {"rotated", false},
-                                    {"sourceColorRect", "{{0,0},{6,64}}"}, {"sourceSize", "{6,64}"}};
+            nlohmann::json frame = {{"frame", "{{0,0},{6,64}}"},
+                                    {"offset", "{0,0}"},
+                                    {"rotated", false},
+                                    {"sourceColorRect", "{{0,0},{6,64}}"},
+                                    {"sourceSize", "{6,64}"}};
             nlohmann::json plist = {
                 {"frames", {{"m" + std::to_string(machine) + "_" + sheet + ".png", frame}}},
                 {"metadata", {{"format", 2}, {"textureFileName", std::string(sheet) + ".png"}, {"size", "{6,64}"}}}};
@@ -114,8 +117,10 @@ TEST_F(ThemeDownloadTest, APackageThatCannotBeUnpackedGoesBackToTheLobbyAndIsNot
     sceneMgr().enterLoadingScene(params);
     director().stepFrames(1);
 
-    ASSERT_TRUE(stepUntil([&] { return inScene("MainScene") || !global().loadingMgr->window() ||
-                                       global().loadingMgr->data->wnd_name == WND_NAME::GAME_WND; }));
+    ASSERT_TRUE(stepUntil([&] {
+        return inScene("MainScene") || !global().loadingMgr->window() ||
+               global().loadingMgr->data->wnd_name == WND_NAME::GAME_WND;
+    }));
     EXPECT_EQ(userdata_util::get_str(setting_key::themeVersion(1004)), "");
     EXPECT_FALSE(fs::exists(writable / "deploy/themes/1004/res/data/game_theme_line.json"));
 }

@@ -29,11 +29,11 @@
 #include "app/world/module/login/LoginManager.h"
 #include "app/world/module/login/LoginWnd.h"
 #include "app/world/module/login/PopWnd.h"
+#include "app/world/support/server_road_fixture.h"
 #include "engine/platform/device.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
-#include "app/world/support/server_road_fixture.h"
 #include "support/app_fixture.h"
 
 namespace {

@@ -25,8 +25,12 @@ protected:
     static json rewards() {
         json rows = json::array();
         for (int i = 1; i <= 8; ++i)
-            rows.push_back({{"name", "tier number " + std::to_string(i)}, {"pic", "vip_icon_" + std::to_string(i) + ".png"},
-                            {"vip_lv", i}, {"bet_slotbonus", i * 1.5}, {"bet_storecoins", i}, {"bet_freecoin", 1},
+            rows.push_back({{"name", "tier number " + std::to_string(i)},
+                            {"pic", "vip_icon_" + std::to_string(i) + ".png"},
+                            {"vip_lv", i},
+                            {"bet_slotbonus", i * 1.5},
+                            {"bet_storecoins", i},
+                            {"bet_freecoin", 1},
                             {"extra_loginbonus", 10 * i}});
         return rows;
     }

@@ -28,10 +28,10 @@
 #include "app/world/module/login/LoginWnd.h"
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
+#include "app/world/support/server_road_fixture.h"
 #include "engine/platform/device.h"
 #include "engine/ui/widgets.h"
 #include "game_server/lib/game_server.h"
-#include "app/world/support/server_road_fixture.h"
 #include "support/app_fixture.h"
 
 namespace {
@@ -54,7 +54,9 @@ protected:
         notify = std::make_shared<testing_support::FakeNotify>(scenes);
         global().notifyMgr = notify;
     }
-    std::shared_ptr<UICenterManager> lobby() { return std::dynamic_pointer_cast<UICenterManager>(global().uicenterMgr); }
+    std::shared_ptr<UICenterManager> lobby() {
+        return std::dynamic_pointer_cast<UICenterManager>(global().uicenterMgr);
+    }
     testing_support::SceneCalls scenes;
     std::shared_ptr<testing_support::FakeNotify> notify;
 };
@@ -65,16 +67,20 @@ json enterReply(int bet) {
 
 TEST_F(LobbyRoadTest, EnteringAMachineLeadsThroughTheLoadingSceneIntoTheGameSceneWithTheLaterId) {
     enterLobby();
-    misbehave({{"kind", "replace"}, {"msgname", "user_enter_theme_c2s"}, {"count", 2},
+    misbehave({{"kind", "replace"},
+               {"msgname", "user_enter_theme_c2s"},
+               {"count", 2},
                {"messages", json::array({enterReply(300)})}});
     lobby()->send_user_enter_theme_c2s(1002);
     lobby()->send_user_enter_theme_c2s(1001);  // queued behind the first: the reply carries the later id
-    ASSERT_TRUE(stepUntil([&] { return std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene()) != nullptr; }));
+    ASSERT_TRUE(
+        stepUntil([&] { return std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene()) != nullptr; }));
     auto loading = std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene());
     EXPECT_EQ(loading->data.tag, 1001);
     EXPECT_EQ(loading->data.wnd_name, "MainUIWnd");
     EXPECT_EQ(loading->data.themeinfo["bet"], 300);
-    ASSERT_TRUE(stepUntil([&] { return std::dynamic_pointer_cast<GameScene>(global().sceneMgr->curScene()) != nullptr; }, 20));
+    ASSERT_TRUE(
+        stepUntil([&] { return std::dynamic_pointer_cast<GameScene>(global().sceneMgr->curScene()) != nullptr; }, 20));
     director().applyPendingScene();
     auto game = std::dynamic_pointer_cast<GameManager>(global().gameMgr);
     ASSERT_TRUE(game && game->data);
@@ -98,7 +104,8 @@ TEST_F(LobbyRoadTest, TheStandInsOwnAnswersEnterAPlayableMachineAndRefuseALocked
     EXPECT_TRUE(logged("user_enter_theme_failed_s2c: reasonid"));
 
     lobby()->send_user_enter_theme_c2s(1002);
-    ASSERT_TRUE(stepUntil([&] { return std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene()) != nullptr; }));
+    ASSERT_TRUE(
+        stepUntil([&] { return std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene()) != nullptr; }));
     auto loading = std::dynamic_pointer_cast<LoadingScene>(global().sceneMgr->curScene());
     EXPECT_EQ(loading->data.tag, 1002);
     EXPECT_TRUE(loading->data.themeinfo.is_object());
@@ -106,8 +113,10 @@ TEST_F(LobbyRoadTest, TheStandInsOwnAnswersEnterAPlayableMachineAndRefuseALocked
 
 TEST_F(LobbyRoadTest, ARefusedEntryLeavesTheLobbyAsItWas) {
     enterLobby();
-    misbehave({{"kind", "replace"}, {"msgname", "user_enter_theme_c2s"},
-               {"messages", json::array({{{"msgid", 33}, {"msgname", "user_enter_theme_failed_s2c"}, {"reasonid", 12}}})}});
+    misbehave(
+        {{"kind", "replace"},
+         {"msgname", "user_enter_theme_c2s"},
+         {"messages", json::array({{{"msgid", 33}, {"msgname", "user_enter_theme_failed_s2c"}, {"reasonid", 12}}})}});
     auto scene = global().sceneMgr->curScene();
     auto bar = lobby()->topBar();
     lobby()->send_user_enter_theme_c2s(1004);
@@ -123,12 +132,14 @@ TEST_F(LobbyRoadTest, ReadinessReachesTheBottomBarAndNoticesRideAfterItPastAGarb
     testing_support::LobbyLog log;
     lobbyWindowFactories().bottomBar = [&] { return engine::Node::create<testing_support::FakeBottom>(log); };
     enterLobby();
-    const json good = {{"msgid", 67}, {"msgname", "notify_user_msg_s2c"},
+    const json good = {{"msgid", 67},
+                       {"msgname", "notify_user_msg_s2c"},
                        {"msg", R"({"effect":"user","name":"Marina","theme_id":1002,"rpt_cnt":1})"}};
     const json garbled = {{"msgid", 67}, {"msgname", "notify_user_msg_s2c"}, {"msg", "{\"effect\":"}};
     json second = good;
     second["msg"] = R"({"effect":"system","body":"Welcome","rpt_cnt":1})";
-    misbehave({{"kind", "multi"}, {"msgname", "query_lottery_info_c2s"}, {"messages", json::array({good, garbled, second})}});
+    misbehave(
+        {{"kind", "multi"}, {"msgname", "query_lottery_info_c2s"}, {"messages", json::array({good, garbled, second})}});
     lobby()->send_query_lottery_info_c2s(json::object());
     ASSERT_TRUE(stepUntil([&] { return !log.lottery.empty(); }));
     const json info = json::parse(log.lottery[0]["lottery_info"].get<std::string>());

@@ -212,13 +212,15 @@ TEST_F(ShareRowTest, ButtonSavesTheChoiceSharesOnlyWithANameAndAlwaysRunsTheCall
         for (const auto& name : {std::optional<std::string>(), std::optional<std::string>("I"),
                                  std::optional<std::string>(""), std::optional<std::string>("Ann")})
             for (const char* platform : {"android", "ios", "linux"})
-                cases.push_back({ticked, name, platform, ticked && name && *name == "Ann" && platform != std::string("linux")});
+                cases.push_back(
+                    {ticked, name, platform, ticked && name && *name == "Ann" && platform != std::string("linux")});
     for (const Case& c : cases) {
-        const std::string what = std::string(c.ticked ? "ticked" : "clear") + " name=" + c.name.value_or("(unset)") +
-                                 " " + c.platform;
+        const std::string what =
+            std::string(c.ticked ? "ticked" : "clear") + " name=" + c.name.value_or("(unset)") + " " + c.platform;
         engine::Device::instance().setPlatformName(c.platform);
         // A fresh store for each case, so "unset" is truly never written.
-        engine::UserDefault::instance().setFilePath((writable / ("case" + std::to_string(&c - cases.data()) + ".json")).string());
+        engine::UserDefault::instance().setFilePath(
+            (writable / ("case" + std::to_string(&c - cases.data()) + ".json")).string());
         if (c.name) userdata_util::save_str(setting_key::fbusername, *c.name);
         recorder->calls.clear();
         int callbacks = 0;

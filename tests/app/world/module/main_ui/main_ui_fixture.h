@@ -19,12 +19,15 @@ namespace testing_support {
 class RecordingNetwork : public NetworkManagerInterface {
 public:
     void StartHttpServer() override {}
-    bool SendMsg(const nlohmann::json& msg, std::optional<bool>, const std::optional<EndpointRecord>& endpoint) override {
+    bool SendMsg(const nlohmann::json& msg, std::optional<bool>,
+                 const std::optional<EndpointRecord>& endpoint) override {
         sent.push_back(msg);
         endpoints.push_back(endpoint);
         return true;
     }
-    void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override { handlers[name] = std::move(handler); }
+    void AddHandler(const std::string& name, tolvan_pb::MsgHandler handler) override {
+        handlers[name] = std::move(handler);
+    }
     void removeAllMsgQueue() override {}
     void reply(const std::string& name, nlohmann::json fields = nlohmann::json::object()) {
         fields["msgname"] = name;

@@ -85,7 +85,10 @@ TEST_F(ServerListManagerTest, DocumentsWithoutAServerListFailAndKeepTheEarlierLi
 
 TEST_F(ServerListManagerTest, OneFetchAtATimeEachEndingInItsOwnCallback) {
     EXPECT_TRUE(manager->request(callback));
-    EXPECT_FALSE(manager->request([this](bool) { results.push_back(true); results.push_back(true); }));
+    EXPECT_FALSE(manager->request([this](bool) {
+        results.push_back(true);
+        results.push_back(true);
+    }));
     ASSERT_EQ(http->sent.size(), 1u);
     EXPECT_EQ(http->last().request.url, "http://lists.test/serverlist");
     EXPECT_EQ(http->last().request.method, engine::HttpMethod::Get);

@@ -24,12 +24,14 @@ nlohmann::json item(nlohmann::json goodsid, int type, int cent) {
 }
 
 TEST_F(CatalogueTest, LookupsFollowTheFirstMatchingRowAndTheDeviceFirstPurchaseSetting) {
-    nlohmann::json store = nlohmann::json::array({item(1, 1, 199), item("3", 2, 999), item(5, 6, 999), item(7, 1, 499)});
+    nlohmann::json store =
+        nlohmann::json::array({item(1, 1, 199), item("3", 2, 999), item(5, 6, 999), item(7, 1, 499)});
     store[1]["play_id"] = "coins_3";
     store[1]["iap_id"] = "ios_coins_3";
-    const nlohmann::json bonus = nlohmann::json::array({{{"id", 1}, {"time1", 10}, {"time2", 5}}, {{"id", "1"}, {"time1", 99}}});
-    const nlohmann::json bets = nlohmann::json::array({{{"level_min", 1}, {"level_max", 10}, {"bet", 1}},
-                                                       {{"level_min", 5}, {"level_max", 30}, {"bet", 2}}});
+    const nlohmann::json bonus =
+        nlohmann::json::array({{{"id", 1}, {"time1", 10}, {"time2", 5}}, {{"id", "1"}, {"time1", 99}}});
+    const nlohmann::json bets = nlohmann::json::array(
+        {{{"level_min", 1}, {"level_max", 10}, {"bet", 1}}, {{"level_min", 5}, {"level_max", 30}, {"bet", 2}}});
     const ShopWndData data(store, bonus, bets);
 
     struct Level {

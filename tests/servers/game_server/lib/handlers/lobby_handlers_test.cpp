@@ -34,8 +34,9 @@ TEST_F(LobbyHandlersTest, ReadinessFollowsTheChestTimeAndTheWheelsPlayOfTheDay) 
   EXPECT_EQ(readiness(), nlohmann::json::parse(R"([{}, {"trea_clt": 1, "secs": 0}, {"daily_clt": 1}])"));
 
   const long long later = static_cast<long long>(std::time(nullptr)) + 3725;
-  ASSERT_TRUE(control({{"command", "lottery"}, {"deviceid", "lobby-device"}, {"collectTime", later}, {"wheelPlayed", true}})
-                  .value("ok", false));
+  ASSERT_TRUE(
+      control({{"command", "lottery"}, {"deviceid", "lobby-device"}, {"collectTime", later}, {"wheelPlayed", true}})
+          .value("ok", false));
   const nlohmann::json info = readiness();
   EXPECT_EQ(info[1]["trea_clt"], 0);
   EXPECT_NEAR(info[1]["secs"].get<double>(), 3725, 2);
@@ -52,8 +53,13 @@ TEST_F(LobbyHandlersTest, ReadinessWithoutASessionIsRefused) {
 }
 
 TEST_F(LobbyHandlersTest, RoleCommandSetsTheRecordAndMovesGoldThroughTheLedger) {
-  const nlohmann::json answer = control({{"command", "role"}, {"deviceid", "lobby-device"}, {"lv", 12}, {"vip", 3},
-                                         {"vipexp", 450}, {"gold", 2500}, {"themeids", {1001, 1003}}});
+  const nlohmann::json answer = control({{"command", "role"},
+                                         {"deviceid", "lobby-device"},
+                                         {"lv", 12},
+                                         {"vip", 3},
+                                         {"vipexp", 450},
+                                         {"gold", 2500},
+                                         {"themeids", {1001, 1003}}});
   ASSERT_TRUE(answer.value("ok", false)) << answer.dump();
   EXPECT_EQ(answer["roleinfo"]["lv"], 12);
   EXPECT_EQ(answer["roleinfo"]["themeids"], nlohmann::json({1001, 1003}));

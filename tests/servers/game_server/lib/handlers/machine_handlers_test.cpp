@@ -117,7 +117,8 @@ struct Rules {
         }
       }
       if (best > 0) {
-        e.lineinfos.push_back({{"lineid", table[l]["line_id"]}, {"flag", 0},
+        e.lineinfos.push_back({{"lineid", table[l]["line_id"]},
+                               {"flag", 0},
                                {"indexs", std::vector<int>(cells.begin(), cells.begin() + run)}});
         e.perLineBet += best;
       }
@@ -140,9 +141,10 @@ struct Rules {
 };
 
 json spinRequest(int themeid, long long bet, int lines, int isfree, std::optional<std::uint64_t> gold = {}) {
-  return {{"msgid", 34}, {"msgname", "user_theme_spin_c2s"}, {"themeid", themeid},
-          {"gold", wire(gold.value_or(static_cast<std::uint64_t>(bet * lines)))}, {"lines", lines},
-          {"bet", bet}, {"isfree", isfree}};
+  return {{"msgid", 34},        {"msgname", "user_theme_spin_c2s"},
+          {"themeid", themeid}, {"gold", wire(gold.value_or(static_cast<std::uint64_t>(bet * lines)))},
+          {"lines", lines},     {"bet", bet},
+          {"isfree", isfree}};
 }
 
 class MachineHandlersTest : public GameServerFixture {
@@ -159,10 +161,10 @@ class MachineHandlersTest : public GameServerFixture {
   // so even its start is in the ledger).
   SessionKeys player(const std::string& device, std::int64_t gold, int lv = 1, std::uint64_t exp = 0) {
     const SessionKeys keys = login(device);
-    control({{"command", "misbehave"}, {"kind", "bind-conflict"},
-             {"archive", {{"gold", gold}, {"lv", lv}, {"exp", exp}}}});
-    const json bind = {{"opentype", 5012}, {"deviceid", device}, {"token", "t-" + device}, {"name", device},
-                       {"img", ""}};
+    control(
+        {{"command", "misbehave"}, {"kind", "bind-conflict"}, {"archive", {{"gold", gold}, {"lv", lv}, {"exp", exp}}}});
+    const json bind = {
+        {"opentype", 5012}, {"deviceid", device}, {"token", "t-" + device}, {"name", device}, {"img", ""}};
     json first = bind, second = bind;
     first.update({{"msgid", 21}, {"msgname", "platform_bind_c2s"}});
     second.update({{"msgid", 25}, {"msgname", "platform_bind_use_archive_c2s"}});
@@ -208,10 +210,16 @@ TEST_F(MachineHandlersTest, SpinRequestsAreRefusedByTheCheckTheyFail) {
       {"a machine locked at this level", 1000000, spinRequest(1004, 50, 9, 0), nullptr, 303},
       {"a machine of no table", 1000000, spinRequest(1999, 50, 9, 0), nullptr, 302},
       {"free spin without a run", 1000000, spinRequest(1001, 50, 9, 1), nullptr, 316},
-      {"free spin of a finished run", 1000000, spinRequest(1001, 50, 9, 1),
-       {{"max_spin", 5}, {"spin", 5}, {"total_gold", 0}, {"bet", 50}, {"lines", 9}}, 316},
-      {"free spin with a run and no coins", 0, spinRequest(1001, 100, 9, 1),
-       {{"max_spin", 5}, {"spin", 1}, {"total_gold", 0}, {"bet", 100}, {"lines", 9}}, 0},
+      {"free spin of a finished run",
+       1000000,
+       spinRequest(1001, 50, 9, 1),
+       {{"max_spin", 5}, {"spin", 5}, {"total_gold", 0}, {"bet", 50}, {"lines", 9}},
+       316},
+      {"free spin with a run and no coins",
+       0,
+       spinRequest(1001, 100, 9, 1),
+       {{"max_spin", 5}, {"spin", 1}, {"total_gold", 0}, {"bet", 100}, {"lines", 9}},
+       0},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -239,14 +247,17 @@ TEST_F(MachineHandlersTest, SpinRequestsAreRefusedByTheCheckTheyFail) {
 TEST_F(MachineHandlersTest, AResumedFreeSpinIsPaidAtTheRunsBetAndLinesWhateverItsOwnLines) {
   const SessionKeys keys = player("resume", 1000);
   // Three of symbol 1 on the second payline, five along the fourth (1, 7, 13, 9, 5).
-  const std::vector<int> grid = {1001, 1001, 1001, 1004, 1001, 1005, 1001, 1006, 1001, 1007,
-                                 1008, 1009, 1001, 1002, 1003};
+  const std::vector<int> grid = {1001, 1001, 1001, 1004, 1001, 1005, 1001, 1006,
+                                 1001, 1007, 1008, 1009, 1001, 1002, 1003};
   const auto atRun = rules.expect(1001, grid, 3, false), atRequest = rules.expect(1001, grid, 9, false);
   ASSERT_NE(atRun.perLineBet, atRequest.perLineBet) << "the case must tell the two line counts apart";
-  const json answer = machine({{"themeid", 1001}, {"deviceid", "resume"},
-                               {"freespins", {{"max_spin", 10}, {"spin", 4}, {"total_gold", 700}, {"bet", 50}, {"lines", 3}}},
-                               {"results", {{{"symbols", grid}}}}});
-  EXPECT_EQ(answer["themeinfo"], json({{"gameid", 0}, {"max_spin", 10}, {"spin", 4}, {"total_gold", 700}, {"bet", 50}}));
+  const json answer =
+      machine({{"themeid", 1001},
+               {"deviceid", "resume"},
+               {"freespins", {{"max_spin", 10}, {"spin", 4}, {"total_gold", 700}, {"bet", 50}, {"lines", 3}}},
+               {"results", {{{"symbols", grid}}}}});
+  EXPECT_EQ(answer["themeinfo"],
+            json({{"gameid", 0}, {"max_spin", 10}, {"spin", 4}, {"total_gold", 700}, {"bet", 50}}));
   const json entered = send(keys, {{"msgid", 31}, {"msgname", "user_enter_theme_c2s"}, {"themeid", 1001}});
   EXPECT_EQ(entered["themeinfo"], answer["themeinfo"]);
 
@@ -263,8 +274,11 @@ TEST_F(MachineHandlersTest, AResumedFreeSpinIsPaidAtTheRunsBetAndLinesWhateverIt
 
 TEST_F(MachineHandlersTest, EnterMachineAnswersTheResumeRecordOrRefusesAMachineThatCannotBePlayed) {
   const SessionKeys keys = player("enter", 1000, 2);
-  auto enter = [&](int id) { return send(keys, {{"msgid", 31}, {"msgname", "user_enter_theme_c2s"}, {"themeid", id}}); };
-  EXPECT_EQ(enter(1003)["themeinfo"], json({{"gameid", 0}, {"max_spin", 0}, {"spin", 0}, {"total_gold", 0}, {"bet", 0}}));
+  auto enter = [&](int id) {
+    return send(keys, {{"msgid", 31}, {"msgname", "user_enter_theme_c2s"}, {"themeid", id}});
+  };
+  EXPECT_EQ(enter(1003)["themeinfo"],
+            json({{"gameid", 0}, {"max_spin", 0}, {"spin", 0}, {"total_gold", 0}, {"bet", 0}}));
   EXPECT_EQ(enter(1004)["reasonid"], 303);  // unlocked at level 5
   EXPECT_EQ(enter(4242)["reasonid"], 302);
   EXPECT_EQ(send(keys, {{"msgid", 31}, {"msgname", "user_enter_theme_c2s"}, {"themeid", "1001"}})["reasonid"], 4);
@@ -331,8 +345,9 @@ TEST_F(MachineHandlersTest, ASeededRunPaysWhatTheTablesSayAndKeepsBalanceLevelAn
       ++bonusGames;
       const int gameid = reward["gameid"];
       ASSERT_NE(gameid, 0);
-      json game = json::parse(send(keys, {{"msgid", 46}, {"msgname", "query_mini_game_info_c2s"}, {"gameid", gameid}})
-                                  ["gameinfo"].get<std::string>());
+      json game = json::parse(
+          send(keys, {{"msgid", 46}, {"msgname", "query_mini_game_info_c2s"}, {"gameid", gameid}})["gameinfo"]
+              .get<std::string>());
       EXPECT_EQ(game["bet"], payBet);
       EXPECT_EQ(game["times"], expected.bonusTimes);
       long long score = game["currScore"];
@@ -342,8 +357,10 @@ TEST_F(MachineHandlersTest, ASeededRunPaysWhatTheTablesSayAndKeepsBalanceLevelAn
       EXPECT_EQ(game["score"], score);
       auto choose = [&](int serial, int step, long long value) {
         const json operate = {{"gameSerial", serial}, {"step", step}, {"stepValue", value}};
-        return send(keys, {{"msgid", 49}, {"msgname", "play_mini_game_c2s"}, {"gameid", gameid}, {"operate", operate.dump()}})
-            ["msgname"];
+        return send(keys, {{"msgid", 49},
+                           {"msgname", "play_mini_game_c2s"},
+                           {"gameid", gameid},
+                           {"operate", operate.dump()}})["msgname"];
       };
       for (int serial = game["gameSerial"];; ++serial) {
         const json turn = game[std::to_string(serial)];
@@ -395,7 +412,9 @@ TEST_F(MachineHandlersTest, ABonusGameLeftHalfwayResumesThroughTheEnterReplyAndP
   EXPECT_EQ(spun["lineinfos"], json::parse(R"([{"lineid": "noneline", "flag": 2, "indexs": [1, 7, 13]}])"));
   const int gameid = spun["rewardinfo"]["gameid"];
   ASSERT_NE(gameid, 0);
-  auto query = [&](int id) { return send(keys, {{"msgid", 46}, {"msgname", "query_mini_game_info_c2s"}, {"gameid", id}}); };
+  auto query = [&](int id) {
+    return send(keys, {{"msgid", 46}, {"msgname", "query_mini_game_info_c2s"}, {"gameid", id}});
+  };
   auto choose = [&](int id, int serial, int step, long long value) {
     const json operate = {{"gameSerial", serial}, {"step", step}, {"stepValue", value}};
     return send(keys, {{"msgid", 49}, {"msgname", "play_mini_game_c2s"}, {"gameid", id}, {"operate", operate.dump()}});
@@ -424,11 +443,12 @@ TEST_F(MachineHandlersTest, ABonusGameLeftHalfwayResumesThroughTheEnterReplyAndP
   EXPECT_EQ(choose(gameid, 1, 3, 2)["reasonid"], 323);
   EXPECT_EQ(choose(gameid, 2, 2, 2)["reasonid"], 323);
   EXPECT_EQ(choose(gameid + 1, 1, 2, 2)["reasonid"], 321);
-  EXPECT_EQ(send(keys, {{"msgid", 49}, {"msgname", "play_mini_game_c2s"}, {"gameid", gameid}, {"operate", "{"}})["reasonid"],
-            322);
+  EXPECT_EQ(
+      send(keys, {{"msgid", 49}, {"msgname", "play_mini_game_c2s"}, {"gameid", gameid}, {"operate", "{"}})["reasonid"],
+      322);
   const std::size_t entriesBefore = ledgerOf("bonus")["entries"].size();
-  for (const auto& [serial, step, value] : std::vector<std::tuple<int, int, long long>>{
-           {1, 2, 2}, {1, 3, 2}, {2, 1, 3}, {2, 2, 1}, {2, 3, 0}}) {
+  for (const auto& [serial, step, value] :
+       std::vector<std::tuple<int, int, long long>>{{1, 2, 2}, {1, 3, 2}, {2, 1, 3}, {2, 2, 1}, {2, 3, 0}}) {
     EXPECT_EQ(choose(gameid, serial, step, value)["msgname"], "play_mini_game_success_s2c")
         << serial << " " << step << " " << value;
   }
@@ -454,15 +474,16 @@ TEST_F(MachineHandlersTest, ARepostedSpinIsAnsweredAgainAndMovesNoCoinTwice) {
 
 TEST_F(MachineHandlersTest, ScriptedPlayIsCheckedBeforeAnythingChanges) {
   player("script", 1000);
-  for (const json& bad : {json{{"themeid", 1999}},
-                          json{{"themeid", 1001}, {"results", {{{"symbols", {1001, 1002}}}}}},
-                          json{{"themeid", 1001}, {"results", {{{"symbols", std::vector<int>(15, 2001)}}}}},
-                          json{{"themeid", 1001},
-                               {"results", {{{"symbols", std::vector<int>(15, 1011)}, {"replaces", {{{"index", 1}, {"symbolid", 1010}}}}}}}},
-                          json{{"themeid", 1001}, {"gameinfos", {{{"turns", json::array()}}}}},
-                          json{{"themeid", 1001}, {"freespins", {{"max_spin", 5}, {"spin", 1}}}, {"deviceid", "script"}},
-                          json{{"themeid", 1001}, {"freespins", {{"max_spin", 5}, {"spin", 1}, {"total_gold", 0},
-                                                                 {"bet", 50}, {"lines", 9}}}}}) {
+  for (const json& bad :
+       {json{{"themeid", 1999}}, json{{"themeid", 1001}, {"results", {{{"symbols", {1001, 1002}}}}}},
+        json{{"themeid", 1001}, {"results", {{{"symbols", std::vector<int>(15, 2001)}}}}},
+        json{{"themeid", 1001},
+             {"results",
+              {{{"symbols", std::vector<int>(15, 1011)}, {"replaces", {{{"index", 1}, {"symbolid", 1010}}}}}}}},
+        json{{"themeid", 1001}, {"gameinfos", {{{"turns", json::array()}}}}},
+        json{{"themeid", 1001}, {"freespins", {{"max_spin", 5}, {"spin", 1}}}, {"deviceid", "script"}},
+        json{{"themeid", 1001},
+             {"freespins", {{"max_spin", 5}, {"spin", 1}, {"total_gold", 0}, {"bet", 50}, {"lines", 9}}}}}) {
     json command = bad;
     command["command"] = "machine";
     const json answer = control(command);

@@ -81,14 +81,14 @@ class StoreHandlerTest : public ::testing::Test {
 };
 
 TEST_F(StoreHandlerTest, EachOrderIsCreditedOnceWithTheFirstPurchaseBonusThenTheLaterOne) {
-  EXPECT_EQ(buy(1, "A", "coins_1"), (nlohmann::json{{"msgname", "play_store_buy_success_s2c"},
-                                                     {"msgid", 59},
-                                                     {"gold", "0x0000000000006B6C"}}));  // 27,500
+  EXPECT_EQ(buy(1, "A", "coins_1"),
+            (nlohmann::json{
+                {"msgname", "play_store_buy_success_s2c"}, {"msgid", 59}, {"gold", "0x0000000000006B6C"}}));  // 27,500
   EXPECT_FALSE(buy(1, "A", "coins_1").contains("gold")) << "a known order";
-  EXPECT_EQ(buy(1, "B", "coins_1")["gold"], "0x000000000000668A");  // 26,250
+  EXPECT_EQ(buy(1, "B", "coins_1")["gold"], "0x000000000000668A");    // 26,250
   EXPECT_EQ(buy(15, "C", "coins_15")["gold"], "0x00000000000249F0");  // 150,000, no bonus record
-  archive->role.lv = 45;  // bet 5
-  EXPECT_EQ(buy(3, "D", "coins_3")["gold"], "0x00000000000D2924");  // 150,000 x 5 x 1.15
+  archive->role.lv = 45;                                              // bet 5
+  EXPECT_EQ(buy(3, "D", "coins_3")["gold"], "0x00000000000D2924");    // 150,000 x 5 x 1.15
   EXPECT_EQ(credits(), (std::vector<std::int64_t>{27500, 26250, 150000, 862500}));
   EXPECT_EQ(archive->role.vipexp, 20 + 20 + 10 + 100);
   EXPECT_EQ(archive->role.gold(), kStartingGold + 27500 + 26250 + 150000 + 862500);
@@ -106,7 +106,9 @@ TEST_F(StoreHandlerTest, RefusalsNameTheirReasonAndCreditNothing) {
       {"another text signed", {{"goodsid", 2}, {"purchaseData", data + " "}, {"signature", sign(data)}}, 1},
       {"not JSON", {{"goodsid", 2}, {"purchaseData", "x"}, {"signature", sign("x")}}, 2},
       {"no order id",
-       {{"goodsid", 2}, {"purchaseData", R"({"productId":"coins_2"})"}, {"signature", sign(R"({"productId":"coins_2"})")}},
+       {{"goodsid", 2},
+        {"purchaseData", R"({"productId":"coins_2"})"},
+        {"signature", sign(R"({"productId":"coins_2"})")}},
        2},
       {"unknown goods", {{"goodsid", 0}, {"purchaseData", data}, {"signature", sign(data)}}, 3},
       {"another goods' product", {{"goodsid", 3}, {"purchaseData", data}, {"signature", sign(data)}}, 4},
