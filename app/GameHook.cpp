@@ -22,6 +22,7 @@
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
 #include "app/world/module/login/LoginManager.h"
+#include "app/world/module/main_ui/SmallLobbyWindows.h"
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
@@ -89,6 +90,7 @@ constexpr Slot kCreationOrder[] = {
 void on_startup() {
     Global& g = global();
     g.useroption = std::make_shared<userdata_option>();
+    installSmallLobbyWindows();  // before the lobby controller registers its window table
     for (const Slot& slot : kCreationOrder) {
         if (slot.create)
             slot.create(g);

@@ -44,6 +44,7 @@ TEST_F(LobbyTest, InitUIOpensTopBarThenBottomBarThenTheLobbyScreenWithTheSceneDa
 }
 
 TEST_F(LobbyTest, WithoutLobbyWindowsInstalledTheLobbyHasOnlyItsTopBar) {
+    lobbyWindowFactories() = {};  // the start-up installs the small windows
     auto& c = makeController();
     runLobby();
     c.initUI();
