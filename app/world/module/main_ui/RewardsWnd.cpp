@@ -107,12 +107,12 @@ void RewardsWnd::init() {
     }
     if (auto bg = control("Image_1")) bgRect = tapRect(*bg);
 
+    scroll = std::dynamic_pointer_cast<engine::ui::ScrollView>(control("ScrollView_benefits"));
     initVipInfo();
     addTouchEvent();
     registEvent();
     _initFormList();
 
-    scroll = std::dynamic_pointer_cast<engine::ui::ScrollView>(control("ScrollView_benefits"));
     if (scroll) {
         scroll->setSwallowTouches(false);  // the window's own listener sees the touch too
         engine::NodeHandle self = handle();
@@ -205,10 +205,9 @@ void RewardsWnd::_initFormList() {
                                "; its bubble stays empty");
     }
 
-    auto view = std::dynamic_pointer_cast<engine::ui::ScrollView>(control("ScrollView_benefits"));
-    if (view) view->setInnerContainerSize(view->getContentSize());
+    if (scroll) scroll->setInnerContainerSize(scroll->getContentSize());
     initFormTitle();
-    if (!data || !view) return;
+    if (!data || !scroll) return;
     const auto& rows = data->getRewardsData();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         initOneFormInfo(static_cast<int>(i) + 1, rows[i]);
@@ -242,9 +241,8 @@ void RewardsWnd::showDesc(int row) {
 }
 
 void RewardsWnd::initOneFormInfo(int tier, const RewardsRecord& row) {
-    auto view = std::dynamic_pointer_cast<engine::ui::ScrollView>(control("ScrollView_benefits"));
     auto loaded = engine::ui::LayoutLoader::instance().load(kColumnLayout);
-    if (!view || !loaded) {
+    if (!loaded) {
         engine::logWarning("RewardsWnd: the tier column layout is missing");
         return;
     }
@@ -261,13 +259,14 @@ void RewardsWnd::initOneFormInfo(int tier, const RewardsRecord& row) {
     show(at("Node_bg"), mine);
 
     const engine::Size size = column->getContentSize();
-    const engine::Size viewSize = view->getContentSize();
+    const engine::Size viewSize = scroll->getContentSize();
     column->setAnchorPoint({0, 0});
     column->setPosition(static_cast<float>(tier - 1) * size.width, viewSize.height - size.height);
     column->setTag(tier);
-    view->getInnerContainer().addChild(column);
+    scroll->getInnerContainer().addChild(column);
 
     const std::size_t count = lobbyData() ? lobbyData()->getRewardsData().size() : 0;
     const float full = static_cast<float>(count) * size.width;
-    if (tier == 1 && viewSize.width < full) view->setInnerContainerSize({full, view->getInnerContainerSize().height});
+    if (tier == 1 && viewSize.width < full)
+        scroll->setInnerContainerSize({full, scroll->getInnerContainerSize().height});
 }
