@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "app/Global.h"
 #include "app/define/game_define.h"
@@ -186,25 +187,26 @@ void GameWnd::buildSideFrames() {
     const engine::Size screen = engine::Director::instance().getVisibleSize();
     const engine::Size map = game_map->getContentSize();
     engine::Size side{(screen.width - map.width) / 2, map.height};
+    // Each fill reaches outward from its holder, which sits on the reel window's edge.
     if (auto cloud1 = csb->findChildRecursive("Node_cloud1")) {
         auto cloud2 = csb->findChildRecursive("Node_cloud2");
         for (const auto& holder : {cloud1, cloud2}) {
             if (!holder) continue;
             auto slice = engine::NineSliceSprite::createWithSpriteFrameName("theme_game_bg.png");
-            if (!slice) continue;
             const engine::Size own = slice->getContentSize();
             slice->setContentSize({std::max(side.width, own.width), std::max(side.height, own.height)});
-            slice->setAnchorPoint({0.5f, 0.5f});
+            slice->setAnchorPoint({1.0f, 0.5f});
             if (holder == cloud2) slice->setScale(-1, 1);  // the mirror image
             holder->addChild(slice);
         }
         return;
     }
-    for (const auto& [holderName, frame] :
-         {std::pair{"Node_bg_left", "theme_bg_left.png"}, std::pair{"Node_bg_right", "theme_bg_right.png"}}) {
+    for (const auto& [holderName, frame, anchor] : {std::tuple{"Node_bg_left", "theme_bg_left.png", 1.0f},
+                                                    std::tuple{"Node_bg_right", "theme_bg_right.png", 0.0f}}) {
         auto holder = csb->findChildRecursive(holderName);
+        if (!holder) continue;
         auto sprite = engine::Sprite::createWithSpriteFrameName(frame);
-        if (!holder || !sprite) continue;
+        sprite->setAnchorPoint({anchor, 0.5f});
         sprite->setScale(2);
         holder->addChild(sprite);
     }
