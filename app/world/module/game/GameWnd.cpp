@@ -729,7 +729,8 @@ int64::Int64 GameWnd::getDelta() const {
     return amountOf(static_cast<std::int64_t>(mgr->m_data().getRoleExp(lv - 1)));
 }
 
-int GameWnd::setExpProcess(const int64::Int64&) {
+// The percent rule's lower bound is E(lv - 1), which is what getDelta gives.
+int GameWnd::setExpProcess(const int64::Int64& /*delta*/) {
     GameManager* mgr = manager();
     const std::uint32_t percent = mgr ? mgr->m_data().getLevelPercent(global().role.lv, global().role.exp) : 0;
     process = static_cast<int>(std::min<std::uint32_t>(percent, INT32_MAX));

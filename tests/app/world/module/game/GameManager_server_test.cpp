@@ -156,15 +156,7 @@ TEST_F(MachineRoadTest, TheDownloadedMachineSpinsOnTheServerAndTheBalanceStaysTh
     const std::int64_t lowest = ladder.front().bet;
 
     // A canned spin: five of the first symbol on the middle row.
-    ASSERT_TRUE(
-        gameServer
-            ->control(
-                {{"command", "machine"},
-                 {"themeid", 1002},
-                 {"results",
-                  {{{"symbols",
-                     {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009, 2002, 2003}}}}}})
-            .value("ok", false));
+    queueMiddleRowWin();
     spin(lowest);
     ASSERT_EQ(machine().results.size(), 1u);
     EXPECT_EQ(spinsOnServer(), 1);

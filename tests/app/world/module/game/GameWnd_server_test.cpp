@@ -82,15 +82,7 @@ TEST_F(GameWndRoadTest, ASpinPlaysFromTheTapToTheCreditedBalanceAndLevelBar) {
     screenshot("GameWnd_idle");
 
     // Five of the first symbol on the middle row: payline L1 pays.
-    ASSERT_TRUE(
-        gameServer
-            ->control(
-                {{"command", "machine"},
-                 {"themeid", 1002},
-                 {"results",
-                  {{{"symbols",
-                     {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009, 2002, 2003}}}}}})
-            .value("ok", false));
+    queueMiddleRowWin();
     const std::uint64_t before = clientGold();
     EXPECT_EQ(before, ledgerBalance());
     tapOn(wnd->Button_Spin);

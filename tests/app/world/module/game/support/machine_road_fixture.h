@@ -124,6 +124,17 @@ protected:
         global().sceneMgr->enterLoadingScene(params);
     }
 
+    // Machine 1002's next spin lands five of its first symbol on the middle row (payline L1).
+    void queueMiddleRowWin() {
+        ASSERT_TRUE(gameServer
+                        ->control({{"command", "machine"},
+                                   {"themeid", 1002},
+                                   {"results",
+                                    {{{"symbols",
+                                       {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009,
+                                        2002, 2003}}}}}})
+                        .value("ok", false));
+    }
     json ledger() { return gameServer->control({{"command", "ledger"}, {"deviceid", device}}); }
     std::uint64_t ledgerBalance() { return ledger().value("balance", std::uint64_t{0}); }
     std::uint64_t clientGold() { return static_cast<std::uint64_t>(int64::i64_toInt(global().role.gold)); }
