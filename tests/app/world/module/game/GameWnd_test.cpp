@@ -708,4 +708,45 @@ TEST_F(GameWndTest, ABadPaylineTableLeavesForTheLobbyWithoutAWindow) {
     }
 }
 
+TEST_F(GameWndTest, TheQueueTakesOneEventPerFrameFromTheTailAndAHandBackReleasesTheMachine) {
+    struct Taking : GameWnd {
+        using GameWnd::GameWnd;
+        void processEvent(const Event& e) override { taken.push_back(e.name); }
+        std::vector<std::string> taken;
+    };
+    gameWindowFactories().gameWnd = [] {
+        auto table = game_util::readPaylineTable();
+        return table ? engine::Node::create<Taking>(std::move(*table)) : nullptr;
+    };
+    auto* machine = dynamic_cast<Taking*>(enter(1002));
+    ASSERT_TRUE(machine);
+    playSpin(reply());
+    machine->fireEvent(false, "big-win", std::any());
+    machine->fireEvent(true, "level-up", std::any(2));
+    machine->fireEvent(false, "win-cards", std::any());
+    run(10);
+    EXPECT_EQ(machine->taken, std::vector<std::string>{"win-cards"});
+    EXPECT_EQ(machine->gameState, GameState::PAUSED);
+    EXPECT_TRUE(machine->eventState);
+    run(100);
+    EXPECT_EQ(machine->taken.size(), 1u) << "held until the popup hands back";
+    machine->OnSpinButtonClick();
+    EXPECT_TRUE(spins().size() == 1u) << "no spin while an event is out";
+    machine->eventCallback(std::nullopt, std::any());
+    EXPECT_EQ(machine->gameState, GameState::PAYOUT);
+    EXPECT_FALSE(machine->eventState);
+    run(10);
+    EXPECT_EQ(machine->taken, (std::vector<std::string>{"win-cards", "big-win"}));
+    machine->eventCallback(WND_NAME::BIG_WIN_WND, std::any());
+    run(10);
+    EXPECT_EQ(machine->taken.back(), "level-up");
+    EXPECT_FALSE(machine->Button_Spin->isEnabled()) << "the spin waits for the last hand-back";
+    machine->eventCallback(WND_NAME::LEVELUP_WND, std::any(2));
+    run(10);
+    EXPECT_TRUE(machine->events.empty());
+    EXPECT_TRUE(machine->Button_Spin->isEnabled());
+    machine->OnSpinButtonClick();
+    EXPECT_EQ(spins().size(), 2u);
+}
+
 }  // namespace
