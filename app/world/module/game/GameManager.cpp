@@ -11,6 +11,7 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
+#include "app/world/module/game/GameWnd.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
 #include "engine/base/log.h"
 
@@ -58,6 +59,7 @@ GameWindowFactories& gameWindowFactories() {
 GameManager::GameManager()
     : m_packet(std::make_unique<GamePacket>(*this, life_.watch())), m_data_(std::make_unique<GameData>()) {
     registerWindows();
+    GameWnd::install();
 }
 
 GameManager::~GameManager() = default;

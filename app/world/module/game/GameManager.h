@@ -23,7 +23,8 @@
 
 class GameManager : public BaseManager, public GameManagerInterface {
 public:
-    // Registers the eight reply handlers, reads the tables and registers the nine windows.
+    // Registers the eight reply handlers, reads the tables and registers the nine windows; installs the
+    // machine window's factory unless one is installed.
     GameManager();
     ~GameManager() override;
 
@@ -72,6 +73,10 @@ public:
 
     // The scene record of the machine entered last.
     std::optional<SceneParams> data;
+    // Shared by every machine window and set by each one's construction: the line step (10 on
+    // machines of 50 lines or more, else 1) and the machine's wild, scatter and bonus ids.
+    int LINE_DELTA = 1;
+    SpecialSymbols symbolIds;
 
 private:
     void registerWindows();

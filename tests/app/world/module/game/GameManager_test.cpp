@@ -150,6 +150,7 @@ TEST_F(GameManagerTest, EnteringOpensOneMachineWindowDrivenByOneFrameJob) {
 }
 
 TEST_F(GameManagerTest, AWindowNotInThisClientLogsAndOpensNothing) {
+    gameWindowFactories() = {};  // not even the machine window
     enterMachine();
     EXPECT_TRUE(logged("no game window in this client"));
     EXPECT_FALSE(manager->hasGameWnd());
