@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "app/Global.h"
+#include "app/define/layer_define.h"
 #include "app/define/userdata_define.h"
 #include "app/define/wnd_define.h"
 #include "app/network/NetworkDefine.h"
 #include "app/utils/int64.h"
 #include "app/utils/userdata_util.h"
-#include "app/define/layer_define.h"
 #include "app/world/base/BaseWnd.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SchedulerManager.h"
@@ -122,7 +122,8 @@ std::shared_ptr<BaseWnd> ShopManager::_openShopWnd(const WndArgs& args) {
     if (auto held = m_shopWnd.get()) return held;  // it keeps its first callback
     auto wnd = m_shopWnd.open(MSG_LAYER, WND_NAME::SHOP_WND, [] { return engine::Node::create<ShopWnd>(); });
     if (!wnd) return nullptr;
-    if (const auto* callback = wndArg<std::function<void()>>(args, 0, WND_NAME::SHOP_WND)) wnd->shopCallback = *callback;
+    if (const auto* callback = wndArg<std::function<void()>>(args, 0, WND_NAME::SHOP_WND))
+        wnd->shopCallback = *callback;
     return wnd;
 }
 

@@ -51,8 +51,8 @@ void ShopSaleWnd::showAmount() {
     auto icon = control(csb, "game_common_coin1");
     auto button = control<engine::ui::Button>(csb, "Button_buy");
     if (!shownItem || !soldItem) {
-        engine::logWarning(std::string("ShopSaleWnd: the catalogue has no item priced ") +
-                           (shownItem ? "99" : "999") + " cents; the offer shows no amount and cannot be bought");
+        engine::logWarning(std::string("ShopSaleWnd: the catalogue has no item priced ") + (shownItem ? "99" : "999") +
+                           " cents; the offer shows no amount and cannot be bought");
         shop_ui::show(holder, false);
         shop_ui::show(icon, false);
         if (button) button->setEnabled(false);

@@ -16,7 +16,6 @@
 #include "engine/render/color_layer.h"
 #include "engine/render/sprite.h"
 #include "engine/render/sprite_frame.h"
-#include "engine/ui/layout_loader.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/widgets.h"
 
@@ -38,8 +37,7 @@ constexpr std::array<BoosterLook, ShopWnd::kBoosterCells> kBoosters = {{
      "for your purchased duration."},
     {"game_shop_exp.png", "Double Exp",
      "the speed of level up will be twice as fast as before for your purchased duration."},
-    {"game_shop_trea.png", "Bonus Boom",
-     "Collect Vanto Bonus every 2hrs instead of 4hrs for your purchased duration."},
+    {"game_shop_trea.png", "Bonus Boom", "Collect Vanto Bonus every 2hrs instead of 4hrs for your purchased duration."},
     {"game_shop_cup.png", "Mega Bonus",
      "Unlock Top Place when you Spin your Lucky Number in the special slot machine for your purchased duration."},
 }};
@@ -51,8 +49,8 @@ MainUIData* lobbyData() {
 }
 
 double betByLevel() {
-    return callMgr(global().shopMgr, "shopMgr:getBetByLevel", [](ShopManager& shop) { return shop.getBetByLevel(); },
-                   1.0);
+    return callMgr(
+        global().shopMgr, "shopMgr:getBetByLevel", [](ShopManager& shop) { return shop.getBetByLevel(); }, 1.0);
 }
 
 std::string statusText(const ShopItem& item) {
@@ -146,20 +144,16 @@ void ShopWnd::_initShopList() {
 }
 
 engine::NodePtr ShopWnd::makeCoinRow(int i) {
-    auto layout = engine::ui::LayoutLoader::instance().load(kItemLayout);
-    if (!layout) {
-        engine::logError("ShopWnd: the layout " + std::string(kItemLayout) + " is missing; no coin rows");
-        return nullptr;
-    }
-    engine::NodePtr row = layout.root;
+    engine::NodePtr row = shop_ui::loadLayout(kItemLayout, "no coin row");
+    if (!row) return nullptr;
     row->setTag(i);
     BuyItemTab[i] = row;
     const ShopItem& item = ShopCoinsData[static_cast<std::size_t>(i - 1)];
 
     const double coins = packageCoins(item);
-    std::optional<double> percent =
-        callMgr(global().shopMgr, "shopMgr:getPerByItemID",
-                [&](ShopManager& shop) { return shop.getPerByItemID(item.goodsid); }, std::optional<double>());
+    std::optional<double> percent = callMgr(
+        global().shopMgr, "shopMgr:getPerByItemID",
+        [&](ShopManager& shop) { return shop.getPerByItemID(item.goodsid); }, std::optional<double>());
     if (!percent) {
         engine::logWarning("ShopWnd: goods " + std::to_string(item.goodsid) + " has no extra-bonus record; 0% shown");
         percent = 0;
@@ -176,7 +170,8 @@ engine::NodePtr ShopWnd::makeCoinRow(int i) {
     shop_ui::show(control(row, "Image_bg_right2"), !badged);
     auto badge = control(row, "Button_bestValue");
     shop_ui::show(badge, badged);
-    if (badged) setFrame(control(badge, "Sprite_icon"), popular ? "game_shop_mostpopular.png" : "game_shop_bestvalue.png");
+    if (badged)
+        setFrame(control(badge, "Sprite_icon"), popular ? "game_shop_mostpopular.png" : "game_shop_bestvalue.png");
 
     if (auto box = control<engine::ui::CheckBox>(row, "CheckBox_ok"))
         box->addEventListener([this, i](engine::ui::CheckBox&, engine::ui::CheckBoxEventType) { selectRow(i); });
@@ -230,12 +225,8 @@ void ShopWnd::initBoosters() {
 }
 
 engine::NodePtr ShopWnd::makeBoosterCell(int i, const ShopItem& first, const ShopItem& second) {
-    auto layout = engine::ui::LayoutLoader::instance().load(kBoosterLayout);
-    if (!layout) {
-        engine::logError("ShopWnd: the layout " + std::string(kBoosterLayout) + " is missing; no booster cells");
-        return nullptr;
-    }
-    engine::NodePtr cell = layout.root;
+    engine::NodePtr cell = shop_ui::loadLayout(kBoosterLayout, "no booster cell");
+    if (!cell) return nullptr;
     cell->setTag(i);
     boosterCells[i] = cell;
     const BoosterLook& look = kBoosters[static_cast<std::size_t>(i - 1)];

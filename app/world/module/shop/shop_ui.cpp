@@ -37,14 +37,17 @@ void addDimBackdrop(BaseWnd& wnd, bool takesTouches) {
     wnd.addChild(wnd.bg_layer, -1);
 }
 
-engine::NodePtr loadCentred(BaseWnd& wnd, const std::string& layout) {
+engine::NodePtr loadLayout(const std::string& layout, std::string_view without) {
     auto loaded = engine::ui::LayoutLoader::instance().load(layout);
-    if (!loaded) {
-        engine::logError("shop: the layout " + layout + " is missing; the window stays empty");
-        return nullptr;
-    }
+    if (!loaded) engine::logError("shop: the layout " + layout + " is missing; " + std::string(without));
+    return loaded.root;
+}
+
+engine::NodePtr loadCentred(BaseWnd& wnd, const std::string& layout) {
+    engine::NodePtr root = loadLayout(layout, "the window stays empty");
+    if (!root) return nullptr;
     const engine::Size screen = engine::Director::instance().getVisibleSize();
-    wnd.csb = loaded.root;
+    wnd.csb = root;
     wnd.csb->setAnchorPoint({0.5f, 0.5f});
     wnd.csb->setPosition(screen.width / 2, screen.height / 2);
     wnd.addChild(wnd.csb, 0);

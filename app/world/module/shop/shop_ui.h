@@ -30,6 +30,8 @@ void onRelease(const engine::NodePtr& node, std::function<void()> action);
 // Adds a full-screen dim backdrop beneath the window's layouts; `takesTouches` makes it swallow the
 // touches that reach it.
 void addDimBackdrop(BaseWnd& wnd, bool takesTouches);
+// The layout's root; null, with a log line saying what goes `without` it, when it is missing.
+engine::NodePtr loadLayout(const std::string& layout, std::string_view without);
 // Loads the layout, centres it on the screen and adds it to the window (kept in `csb`); a missing
 // layout is logged and gives null.
 engine::NodePtr loadCentred(BaseWnd& wnd, const std::string& layout);

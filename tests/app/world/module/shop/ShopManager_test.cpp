@@ -1,14 +1,13 @@
 // The store catalogue's lookups, the shipped catalogue, the shop's windows and its sale job.
 #include "app/world/module/shop/ShopManager.h"
 
-#include "app/world/module/shop/ShopSaleWnd.h"
-
 #include <gtest/gtest.h>
 
 #include "app/define/userdata_define.h"
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/SchedulerManager.h"
+#include "app/world/module/shop/ShopSaleWnd.h"
 #include "app/world/support/windows_fixture.h"
 
 namespace {

@@ -54,8 +54,8 @@ TEST_F(ShopSaleWndTest, TheCoinIconMovesLeftForLargeAmounts) {
         double amount;
         float shift;
     };
-    for (const Case& c : {Case{100'000, 0}, Case{100'001, 50}, Case{5'000'000, 50}, Case{10'000'000, 50},
-                          Case{20'000'000, 100}})
+    for (const Case& c :
+         {Case{100'000, 0}, Case{100'001, 50}, Case{5'000'000, 50}, Case{10'000'000, 50}, Case{20'000'000, 100}})
         EXPECT_EQ(ShopSaleWnd::coinIconShift(c.amount), c.shift) << c.amount;
 }
 
@@ -105,8 +105,12 @@ TEST_F(ShopSaleWndTest, ATouchEndingOnTheBackgroundsEdgeClosesAndOneStrictlyInsi
         bool closes;
     };
     const Case cases[] = {
-        {wnd->left + 1, midY, false}, {wnd->right - 1, midY, false}, {wnd->left + 1, wnd->top - 1, false},
-        {wnd->left, midY, true},      {wnd->right, midY, true},      {(wnd->left + wnd->right) / 2, wnd->top, true},
+        {wnd->left + 1, midY, false},
+        {wnd->right - 1, midY, false},
+        {wnd->left + 1, wnd->top - 1, false},
+        {wnd->left, midY, true},
+        {wnd->right, midY, true},
+        {(wnd->left + wnd->right) / 2, wnd->top, true},
         {10, 10, true},
     };
     for (const Case& c : cases) {

@@ -106,11 +106,13 @@ TEST_F(ShopWndTest, RowsStackFromTheBottomAndTheListScrollsOnlyWhenTheyDoNotFit)
         useCatalogue(store, bonus, nlohmann::json::array());
         auto wnd = openShop();
         ASSERT_TRUE(wnd);
-        auto list = std::dynamic_pointer_cast<engine::ui::ScrollView>(wnd->csb->findChildRecursive("ScrollView_coinList"));
+        auto list =
+            std::dynamic_pointer_cast<engine::ui::ScrollView>(wnd->csb->findChildRecursive("ScrollView_coinList"));
         ASSERT_TRUE(list);
         const float height = row(*wnd, 1)->getContentSize().height;
         for (int i = 1; i <= count; ++i) EXPECT_EQ(row(*wnd, i)->getPositionY(), (i - 1) * height) << i;
-        const float inner = count * height > list->getContentSize().height ? count * height : list->getContentSize().height;
+        const float inner =
+            count * height > list->getContentSize().height ? count * height : list->getContentSize().height;
         EXPECT_EQ(list->getInnerContainerSize().height, inner);
 
         // A plain row, the "Best Value" row and the "Most Popular" row.

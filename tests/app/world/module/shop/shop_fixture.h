@@ -58,8 +58,7 @@ public:
         data = MainUIData(nlohmann::json::array(), nlohmann::json::array(), rewards,
                           nlohmann::json::array({{{"vip_exp", 100}}}));
     }
-    MainUIData data{nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array(),
-                    nlohmann::json::array()};
+    MainUIData data{nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array(), nlohmann::json::array()};
     std::shared_ptr<RecordingTopBar> bar = std::make_shared<RecordingTopBar>();
     std::vector<int> vipPoints;
 };

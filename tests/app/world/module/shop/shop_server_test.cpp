@@ -4,9 +4,9 @@
 #ifdef LUMATIDE_TEST_IN_PROCESS_GAME_SERVER
 
 #include <cmath>
-#include <typeinfo>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "app/Global.h"
