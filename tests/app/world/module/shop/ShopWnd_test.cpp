@@ -238,6 +238,20 @@ TEST_F(ShopWndTest, ClosingCallsTheFirstOpenersCallbackOnce) {
     EXPECT_TRUE(openShop()) << "it opens again";
 }
 
+TEST_F(ShopWndTest, AWindowGoneWithItsSceneIsForgottenAndOpensAgain) {
+    int called = 0;
+    std::weak_ptr<ShopWnd> first = openShop([&] { ++called; });
+    ASSERT_FALSE(first.expired());
+    runLobby();  // a new lobby scene: the old one goes with its windows
+    EXPECT_TRUE(first.expired());
+    EXPECT_FALSE(shop().shopWnd());
+    auto again = openShop();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->getParent(), layer(MSG_LAYER).get());
+    popwnd().hide(WND_NAME::SHOP_WND);
+    EXPECT_EQ(called, 0) << "the first callback went with its window";
+}
+
 TEST_F(ShopWndTest, Screenshot) {
     director().screen().frameSize = {1366, 768};
     runLobby();
