@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "engine/base/log.h"
@@ -67,6 +69,26 @@ std::string numToStr(double number) {
         out += "," + std::string(3 - std::min<std::size_t>(wholeDigits, 3), '0') + text;
     }
     return out;
+}
+
+std::string numToPlainStr(double number) {
+    if (!std::isfinite(number)) {
+        engine::logWarning("string_util: numToPlainStr of a number that is not finite, shown as 0");
+        return "0";
+    }
+    if (number < 0) return "-" + numToPlainStr(-number);
+    // Whole values of every size in fixed notation (a double from 2^53 up holds no fraction anyway).
+    if (number == std::floor(number)) {
+        char text[400];
+        std::snprintf(text, sizeof text, "%.0f", number);
+        return text;
+    }
+    char text[400];
+    std::snprintf(text, sizeof text, "%.14g", number);
+    if (number < 1 || std::string_view(text).find('e') == std::string_view::npos) return groupText(number);
+    // A fraction past 14 digits of whole part: those 14 digits, the rest zeros, no exponent.
+    std::snprintf(text, sizeof text, "%.0f", std::strtod(text, nullptr));
+    return text;
 }
 
 std::string i64ToStr(const int64::Int64& amount) {

@@ -14,6 +14,12 @@ namespace string_util {
 // text of its size; a number that is not finite is logged and gives "0".
 std::string numToStr(double number);
 
+// Plain decimal text without separators, as the shop's labels show numbers: a whole value without a
+// decimal point (3600 gives "3600"), a fraction with its decimals, at most 14 significant digits
+// (19.99 gives "19.99"). A number below zero gives "-" and the text of its size; a number that is not
+// finite is logged and gives "0".
+std::string numToPlainStr(double number);
+
 // Grouped decimal text of a 64-bit amount; the amount is not changed.
 std::string i64ToStr(const int64::Int64& amount);
 

@@ -122,3 +122,24 @@ TEST(StringUtilFillTemplate, PlaceholdersTakeValuesLiterallyAndNothingElseIsRead
     };
     for (const Case& c : cases) EXPECT_EQ(string_util::fillTemplate(c.format, c.values), c.expected) << c.format;
 }
+
+TEST(StringUtilTest, PlainNumbersHaveNoSeparatorsAndAtMostFourteenSignificantDigits) {
+    const std::vector<NumberCase> cases = {
+        {0, "0"},
+        {3600, "3600"},
+        {1800000, "1800000"},
+        {9007199254740991.0, "9007199254740991"},  // whole values keep every digit
+        {19.99, "19.99"},
+        {1, "1"},
+        {100 * 1.1, "110"},
+        {320000 + 0.4 * 320000, "448000"},
+        {1.1 + 1.1 * (10.0 / 3) / 100, "1.1366666666667"},
+        {123456789012345.5, "123456789012350"},  // a fraction past 14 digits: no exponent
+        {0.00001, "0.00001"},
+        {-2.5, "-2.5"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(string_util::numToPlainStr(c.number), c.text) << c.number;
+    LogCapture log;
+    EXPECT_EQ(string_util::numToPlainStr(std::numeric_limits<double>::infinity()), "0");
+    EXPECT_EQ(log.lines.size(), 1u);
+}

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/Global.h"
+#include "app/define/layer_define.h"
 #include "app/define/userdata_define.h"
 #include "app/define/wnd_define.h"
 #include "app/network/NetworkDefine.h"
@@ -12,6 +13,9 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/module/dialog/DialogManager.h"
+#include "app/world/module/shop/GoldenEggWnd.h"
+#include "app/world/module/shop/ShopSaleWnd.h"
+#include "app/world/module/shop/ShopWnd.h"
 #include "engine/base/log.h"
 
 namespace {
@@ -25,17 +29,11 @@ std::string recordField(const std::string& purchaseData, const char* key) {
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// A close function's work: destroys the held window, if any, and forgets it.
-void destroyKept(KeptWnd<BaseWnd>& slot) {
-    auto wnd = slot.get();
-    if (!wnd) return;
-    wnd->toDestory();
-    slot.forget();
-}
-
 }  // namespace
 
-ShopManager::ShopManager() {
+ShopManager::ShopManager() : ShopManager(ShopWndData()) {}
+
+ShopManager::ShopManager(ShopWndData data) : m_data(std::move(data)) {
     m_packet = std::make_unique<ShopPacket>(*this, lifeToken_);
     callMgr(global().popwndMgr, "popwndMgr:registFunc", [this](PopWindowManager& w) {
         w.registFunc(WND_NAME::SHOP_WND, {[this](const WndArgs& args) { return _openShopWnd(args); },
@@ -92,7 +90,7 @@ void ShopManager::recv_play_store_buy_success_s2c(const nlohmann::json& msg) {
                     (gold ? ", gold " + int64::i64_toString10(*gold) : ", no gold"));
     userdata_util::save_int(setting_key::buy_time, 1);
     if (gold) global().role.gold = int64::i64_add(global().role.gold, *gold);
-    // The shop window's coin rows are rebuilt here once the window is part of the client.
+    if (auto shop = m_shopWnd.get()) shop->_initShopList();  // now with the later percents
     if (report.verdict) report.verdict(gold ? PurchaseVerdict::Credited : PurchaseVerdict::AlreadyCredited);
 }
 
@@ -119,33 +117,38 @@ void ShopManager::recv_play_store_buy_failed_s2c(const nlohmann::json& msg) {
 }
 
 // ---- windows ----
-// The three windows are built by their own windows' code; until it is part of the client an open
-// request is logged and opens nothing.
 
-std::shared_ptr<BaseWnd> ShopManager::_openShopWnd(const WndArgs&) {
-    if (auto held = m_shopWnd.get()) return held;
-    engine::logInfo("shop: the shop window is not part of this client yet");
-    return nullptr;
+std::shared_ptr<BaseWnd> ShopManager::_openShopWnd(const WndArgs& args) {
+    if (auto held = m_shopWnd.get()) return held;  // it keeps its first callback
+    auto wnd = m_shopWnd.open(MSG_LAYER, WND_NAME::SHOP_WND, [] { return engine::Node::create<ShopWnd>(); });
+    if (!wnd) return nullptr;
+    if (const auto* callback = wndArg<std::function<void()>>(args, 0, WND_NAME::SHOP_WND))
+        wnd->shopCallback = *callback;
+    return wnd;
 }
 
-void ShopManager::_closeShopWnd(const WndArgs&) { destroyKept(m_shopWnd); }
+void ShopManager::_closeShopWnd(const WndArgs&) {
+    auto wnd = m_shopWnd.get();
+    if (!wnd) return;
+    if (auto callback = wnd->shopCallback) callback();
+    m_shopWnd.close();
+}
 
 std::shared_ptr<BaseWnd> ShopManager::_openShopSaleWnd(const WndArgs&) {
-    auto held = m_shopSaleWnd.get();
-    if (!held) engine::logInfo("shop: the sale offer window is not part of this client yet");
+    auto wnd =
+        m_shopSaleWnd.open(MSG_LAYER, WND_NAME::SHOP_SALE_WND, [] { return engine::Node::create<ShopSaleWnd>(); });
     startSaleJob();
-    return held;
+    return wnd;
 }
 
-void ShopManager::_closeShopSaleWnd(const WndArgs&) { destroyKept(m_shopSaleWnd); }
+void ShopManager::_closeShopSaleWnd(const WndArgs&) { m_shopSaleWnd.close(); }
 
 std::shared_ptr<BaseWnd> ShopManager::_openGoldenEggWnd(const WndArgs&) {
-    if (auto held = m_goldenEggWnd.get()) return held;
-    engine::logInfo("shop: the golden egg window is not part of this client yet");
-    return nullptr;
+    return m_goldenEggWnd.open(MSG_LAYER, WND_NAME::GOLDEN_EGG_WND,
+                               [] { return engine::Node::create<GoldenEggWnd>(); });
 }
 
-void ShopManager::_closeGoldenEggWnd(const WndArgs&) { destroyKept(m_goldenEggWnd); }
+void ShopManager::_closeGoldenEggWnd(const WndArgs&) { m_goldenEggWnd.close(); }
 
 // One job for the run: a soft restart empties the scheduler and makes a new manager.
 void ShopManager::startSaleJob() {
@@ -161,5 +164,6 @@ void ShopManager::startSaleJob() {
     });
 }
 
-// The sale offer's countdown is driven from here once its window is part of the client.
-void ShopManager::onSaleTick(std::int64_t) {}
+void ShopManager::onSaleTick(std::int64_t nowMs) {
+    if (auto sale = m_shopSaleWnd.get()) sale->updateFrame(nowMs);
+}

@@ -25,6 +25,9 @@
 #include "app/world/module/shop/ShopWndData.h"
 
 class BaseWnd;
+class ShopWnd;
+class ShopSaleWnd;
+class GoldenEggWnd;
 
 // The game server's word on one reported purchase.
 enum class PurchaseVerdict {
@@ -39,6 +42,8 @@ public:
 
     // Reads the catalogue, registers the six reply handlers and the three windows.
     ShopManager();
+    // Tests: the same with a catalogue of their own.
+    explicit ShopManager(ShopWndData data);
     ~ShopManager() override;
 
     // ---- catalogue ----
@@ -78,6 +83,8 @@ public:
     static std::string productIdOf(const std::string& purchaseData);
 
     // ---- windows ----
+    // Each is created on MSG_LAYER unless one is held; the held one is returned. The shop keeps the
+    // callback of its first open (a function without arguments, optional), called when it closes.
     std::shared_ptr<BaseWnd> _openShopWnd(const WndArgs& args);
     void _closeShopWnd(const WndArgs& args);
     std::shared_ptr<BaseWnd> _openShopSaleWnd(const WndArgs& args);
@@ -86,6 +93,10 @@ public:
     void _closeGoldenEggWnd(const WndArgs& args);
     // The sale job's handle; 0 until the sale offer first opens.
     int saleJob() const { return m_saleHandler; }
+    // The windows while they are open.
+    std::shared_ptr<ShopWnd> shopWnd() { return m_shopWnd.get(); }
+    std::shared_ptr<ShopSaleWnd> shopSaleWnd() { return m_shopSaleWnd.get(); }
+    std::shared_ptr<GoldenEggWnd> goldenEggWnd() { return m_goldenEggWnd.get(); }
 
 private:
     struct Report {
@@ -101,9 +112,9 @@ private:
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);
     ShopWndData m_data;
     std::unique_ptr<ShopPacket> m_packet;
-    KeptWnd<BaseWnd> m_shopWnd;
-    KeptWnd<BaseWnd> m_shopSaleWnd;
-    KeptWnd<BaseWnd> m_goldenEggWnd;
+    KeptWnd<ShopWnd> m_shopWnd;
+    KeptWnd<ShopSaleWnd> m_shopSaleWnd;
+    KeptWnd<GoldenEggWnd> m_goldenEggWnd;
     int m_saleHandler = 0;
     std::deque<Report> m_reports;
     std::string m_orderId;

@@ -1,6 +1,7 @@
 #pragma once
 // A running client against the in-process stand-in game server: one server per test suite (`Suite`
-// names it: its certificate folder and its devices), a device and a social account of its own for
+// names it: its certificate folder and its devices; its optional static `configure` adjusts the
+// server's options), a device and a social account of its own for
 // each test, and steps that let the test clock run while the loopback answers.
 //
 // The client runs on the test clock. A step waits (ten real seconds at most) until no request is on
@@ -46,6 +47,7 @@ protected:
         options.dataDir = std::filesystem::path(LUMATIDE_TEST_SOURCE_DIR) / "assets/data";
         options.themesDir = std::filesystem::path(LUMATIDE_TEST_SOURCE_DIR) / "assets/themes";
         options.seed = 7;
+        if constexpr (requires { Suite::configure(options); }) Suite::configure(options);
         server = std::make_unique<game_server::GameServer>(options);
         if (!server->start(&startProblem)) server.reset();
     }
@@ -82,9 +84,10 @@ protected:
     }
 
     // Starts the client against the server, with no update check: the entry screen goes on to the
-    // login window at once.
-    void launch() {
+    // login window at once. `overrides` are configuration values of the test's own.
+    void launch(const std::vector<std::string>& overrides = {}) {
         AppConfig config = testConfig("linux");
+        for (const std::string& value : overrides) config.applyOverride(value);
         config.applyOverride("config_common.NEED_UPDATE=false");
         config.applyOverride("deployment.game_port=" + std::to_string(server->gamePort()));
         config.applyOverride("deployment.auth_port=" + std::to_string(server->authPort()));

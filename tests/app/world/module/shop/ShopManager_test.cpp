@@ -7,6 +7,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/SchedulerManager.h"
+#include "app/world/module/shop/ShopSaleWnd.h"
 #include "app/world/support/windows_fixture.h"
 
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ShopManagerTest, TheShippedCatalogueHoldsWhatTheWindowsNeed) {
     EXPECT_EQ(shop().getBetByLevel(), 20);
 }
 
-TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceRegistersOneJobAndOpenNothingYet) {
+TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceMakesOneWindowAndRegistersOneJob) {
     runLobby();
     auto& scheduler = *global().schedulerMgr;
     const std::size_t jobs = scheduler.jobCount();
@@ -113,14 +114,17 @@ TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceRegistersOneJobAndOpenNothingYet
     director().mainLoop(0.0f);
     const int job = shop().saleJob();
     EXPECT_NE(job, 0);
+    auto first = shop().shopSaleWnd();
+    ASSERT_TRUE(first);
     popwnd().open(WND_NAME::SHOP_SALE_WND);
     director().mainLoop(0.0f);
     EXPECT_EQ(shop().saleJob(), job);
     EXPECT_EQ(scheduler.jobCount(), jobs + 1);
-    EXPECT_FALSE(popwnd().isOpen(WND_NAME::SHOP_SALE_WND));
+    EXPECT_EQ(shop().shopSaleWnd(), first);
+    EXPECT_TRUE(popwnd().isOpen(WND_NAME::SHOP_SALE_WND));
     popwnd().hide(WND_NAME::SHOP_SALE_WND);
-    popwnd().open(WND_NAME::SHOP_WND);
-    EXPECT_TRUE(logged("the shop window is not part of this client yet"));
+    EXPECT_FALSE(shop().shopSaleWnd());
+    EXPECT_FALSE(first->getParent()) << "closing destroys the window";
 }
 
 }  // namespace

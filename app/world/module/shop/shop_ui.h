@@ -1,0 +1,46 @@
+#pragma once
+// What the shop's three windows share: finding their layouts' controls, wiring a control's release,
+// loading a layout centred on the screen with a dim backdrop, and buying an item for its status
+// points.
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/world/module/shop/ShopWndData.h"
+#include "engine/core/node.h"
+
+class BaseWnd;
+
+namespace shop_ui {
+
+// A control of a layout by name, searched through the whole tree; null when missing or of another type.
+template <class T = engine::Node>
+std::shared_ptr<T> control(const engine::NodePtr& root, std::string_view name) {
+    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
+}
+
+// Sets the text of the layout's text control `name`; a missing control is skipped.
+void setText(const engine::NodePtr& root, std::string_view name, const std::string& text);
+void show(const engine::NodePtr& node, bool visible);
+
+// Runs `action` when a touch ends on the widget (a button zooms while pressed); not a widget: nothing.
+void onRelease(const engine::NodePtr& node, std::function<void()> action);
+
+// Adds a full-screen dim backdrop beneath the window's layouts; `takesTouches` makes it swallow the
+// touches that reach it.
+void addDimBackdrop(BaseWnd& wnd, bool takesTouches);
+// The layout's root; null, with a log line saying what goes `without` it, when it is missing.
+engine::NodePtr loadLayout(const std::string& layout, std::string_view without);
+// Loads the layout, centres it on the screen and adds it to the window (kept in `csb`); a missing
+// layout is logged and gives null.
+engine::NodePtr loadCentred(BaseWnd& wnd, const std::string& layout);
+
+// The status points a package earns: the price in cents divided by 10, rounded up.
+int statusPoints(int cent);
+
+// Buys the item through the purchase driver; a credited purchase adds the item's status points to the
+// player record. The result function holds only the price, so it works after the window has closed.
+void buyForStatusPoints(const ShopItem& item);
+
+}  // namespace shop_ui
