@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_server/lib/accounts.h"
+#include "game_server/lib/bonus_clock.h"
 #include "game_server/lib/misbehaviour.h"
 
 namespace game_server {
@@ -32,6 +33,7 @@ struct HandlerContext {
   const Effects& effects;           // the misbehaviour applied to this request (a forced bind conflict)
   std::optional<long long> serial;  // the request's serial header, when it is a serial
   MachineRoom* machines = nullptr;  // the machines the server plays; none without tables
+  const BonusClock* clock = nullptr;  // the bonuses' day start and chest interval; defaults without one
 
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).

@@ -1,6 +1,7 @@
 #pragma once
 // One request from bytes to answer, without the network: header and serial checks, packet and
 // body decoding, the signature check, the misbehaviour that applies, the handler and the reply.
+#include "game_server/lib/bonus_clock.h"
 #include <optional>
 #include <string>
 #include <utility>
@@ -19,6 +20,7 @@ namespace game_server {
 
 struct ServerState {
   Accounts accounts;
+  BonusClock clock;
   HandlerTable handlers;
   Misbehaviours misbehaviours;
   SerialBook serials;
