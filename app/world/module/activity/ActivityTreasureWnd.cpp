@@ -174,7 +174,7 @@ void ActivityTreasureWnd::onRefused() {
 void ActivityTreasureWnd::updateFrame(std::int64_t now) {
     const double frame = lastTime_ ? static_cast<double>(now - *lastTime_) / 1000.0 : 0.0;
     lastTime_ = now;
-    if (state_ != State::Spinning) return;
+    if (state_ != State::Spinning || j_ > 4) return;  // ready, or paid and showing the prize
     if (!stopPhase_) {
         sincePush_ += frame;
         if (sincePush_ > kAutoStopSeconds) {
@@ -210,6 +210,7 @@ void ActivityTreasureWnd::stopStep() {
 void ActivityTreasureWnd::payout() {
     activity_ui::setUsable(push_, false, false);
     stopPhase_ = false;
+    j_ = 5;
     if (!paid_ && activity_ui::credit(*prize_, "ActivityTreasureWnd")) paid_ = prize_;
     auto first = control(csb, "Node_final");
     auto second = control(csb, "Node_final2");
