@@ -5,8 +5,8 @@
 namespace game_server {
 
 struct BonusClock {
-  long long offset = 0;             // seconds added to the real clock
-  long long dayStart = 5 * 3600;    // the game day begins this many seconds after local midnight
+  long long offset = 0;                // seconds added to the real clock
+  long long dayStart = 5 * 3600;       // the game day begins this many seconds after local midnight
   long long chestInterval = 4 * 3600;  // seconds from a chest's collection to the next chest
 };
 

@@ -1,11 +1,11 @@
 #pragma once
 // One request from bytes to answer, without the network: header and serial checks, packet and
 // body decoding, the signature check, the misbehaviour that applies, the handler and the reply.
-#include "game_server/lib/bonus_clock.h"
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+#include "game_server/lib/bonus_clock.h"
 
 #include "game_server/lib/accounts.h"
 #include "game_server/lib/handler_table.h"

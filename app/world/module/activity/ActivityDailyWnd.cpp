@@ -166,14 +166,14 @@ void ActivityDailyWnd::runStep() {
         show(backBtn_, true);
         return;
     }
-    table_->runAction(engine::Sequence::create(
-        {engine::RotateBy::create(static_cast<float>(bonus_rules::WheelMotion::kStepSeconds),
-                                  static_cast<float>(motion.stepDegrees())),
-         engine::CallFunc::create([this] {
-             ++stepsRun_;
-             motion.completeStep();
-             runStep();
-         })}));
+    table_->runAction(
+        engine::Sequence::create({engine::RotateBy::create(static_cast<float>(bonus_rules::WheelMotion::kStepSeconds),
+                                                           static_cast<float>(motion.stepDegrees())),
+                                  engine::CallFunc::create([this] {
+                                      ++stepsRun_;
+                                      motion.completeStep();
+                                      runStep();
+                                  })}));
 }
 
 void ActivityDailyWnd::onSuccess(const nlohmann::json& result) {
@@ -275,6 +275,5 @@ void ActivityDailyWnd::eventCallback() {
 }
 
 void ActivityDailyWnd::onCloseWnd() {
-    callMgr(global().popwndMgr, "popwndMgr:hide",
-            [](PopWindowManager& w) { w.hide(WND_NAME::ACTIVITY_DAILY_WND); });
+    callMgr(global().popwndMgr, "popwndMgr:hide", [](PopWindowManager& w) { w.hide(WND_NAME::ACTIVITY_DAILY_WND); });
 }

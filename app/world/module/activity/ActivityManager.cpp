@@ -48,12 +48,12 @@ ActivityManager::ActivityManager() {
         w.registFunc(WND_NAME::ACTIVITY_TREASURE_WND, life_,
                      {[this](const WndArgs& a) { return _openTreasureWnd(a); },
                       [this](const WndArgs& a) { _closeTreasureWnd(a); }});
-        w.registFunc(WND_NAME::ACTIVITY_INTRO_WND, life_,
-                     {[this](const WndArgs& a) { return _openIntroWnd(a); },
-                      [this](const WndArgs& a) { _closeIntroWnd(a); }});
-        w.registFunc(WND_NAME::ACTIVITY_SHARE_WND, life_,
-                     {[this](const WndArgs& a) { return _openShareWnd(a); },
-                      [this](const WndArgs& a) { _closeShareWnd(a); }});
+        w.registFunc(
+            WND_NAME::ACTIVITY_INTRO_WND, life_,
+            {[this](const WndArgs& a) { return _openIntroWnd(a); }, [this](const WndArgs& a) { _closeIntroWnd(a); }});
+        w.registFunc(
+            WND_NAME::ACTIVITY_SHARE_WND, life_,
+            {[this](const WndArgs& a) { return _openShareWnd(a); }, [this](const WndArgs& a) { _closeShareWnd(a); }});
     });
 }
 
@@ -123,7 +123,8 @@ void ActivityManager::onUpdate(float, std::int64_t now) {
 // ---- windows ----
 
 std::shared_ptr<BaseWnd> ActivityManager::_openActivityWnd(const WndArgs&) {
-    auto wnd = m_dailyWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_DAILY_WND, [] { return buildChecked<ActivityDailyWnd>(); });
+    auto wnd =
+        m_dailyWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_DAILY_WND, [] { return buildChecked<ActivityDailyWnd>(); });
     if (wnd) startJob();
     return wnd;
 }

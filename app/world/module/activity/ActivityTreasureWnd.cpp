@@ -72,7 +72,8 @@ void ActivityTreasureWnd::init() {
     buildReels();
     special_ = bonus_rules::specialBonus(global().role.lv);
     if (auto text = control<engine::ui::Text>(csb, "Text_special")) text->setString(std::to_string(special_));
-    if (auto vip = control<engine::Sprite>(csb, "Sprite_vip"); vip && !tier_.pic.empty()) vip->setSpriteFrame(tier_.pic);
+    if (auto vip = control<engine::Sprite>(csb, "Sprite_vip"); vip && !tier_.pic.empty())
+        vip->setSpriteFrame(tier_.pic);
 
     activity_ui::onRelease(push_, [this] { onPush(); });
     if (light_) {
@@ -140,7 +141,8 @@ void ActivityTreasureWnd::onPush() {
 
 void ActivityTreasureWnd::onSuccess(const nlohmann::json& result) {
     if (digits_ || state_ != State::Spinning) {
-        engine::logWarning("ActivityTreasureWnd: a further result " + result.dump() + " is ignored; the first one holds");
+        engine::logWarning("ActivityTreasureWnd: a further result " + result.dump() +
+                           " is ignored; the first one holds");
         return;
     }
     std::string problem;
@@ -242,6 +244,5 @@ void ActivityTreasureWnd::endStep() {
 }
 
 void ActivityTreasureWnd::onCloseWnd() {
-    callMgr(global().popwndMgr, "popwndMgr:hide",
-            [](PopWindowManager& w) { w.hide(WND_NAME::ACTIVITY_TREASURE_WND); });
+    callMgr(global().popwndMgr, "popwndMgr:hide", [](PopWindowManager& w) { w.hide(WND_NAME::ACTIVITY_TREASURE_WND); });
 }

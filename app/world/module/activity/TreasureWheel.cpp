@@ -57,9 +57,9 @@ void TreasureWheel::stopSpin(int face) {
 }
 
 void TreasureWheel::step() {
-    strip_->runAction(engine::Sequence::create({engine::MoveBy::create(1.0f / static_cast<float>(speed_),
-                                                                       {0, -kCellHeight}),
-                                                engine::CallFunc::create([this] { stepDone(); })}));
+    strip_->runAction(
+        engine::Sequence::create({engine::MoveBy::create(1.0f / static_cast<float>(speed_), {0, -kCellHeight}),
+                                  engine::CallFunc::create([this] { stepDone(); })}));
 }
 
 void TreasureWheel::recycle() {

@@ -37,9 +37,7 @@ int paidSegment(int groupId) { return groupId == 0 ? kSegments : groupId; }
 
 double wheelBonus(double win, double percent) { return win * percent / 100; }
 
-std::int64_t wheelFinal(double win, double bonus) {
-    return static_cast<std::int64_t>(std::ceil(round6(win + bonus)));
-}
+std::int64_t wheelFinal(double win, double bonus) { return static_cast<std::int64_t>(std::ceil(round6(win + bonus))); }
 
 double treasureReal(double number, int special) { return number * special; }
 

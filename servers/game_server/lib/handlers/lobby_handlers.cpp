@@ -49,7 +49,8 @@ long long gameDayOf(long long unixSeconds, long long dayStart) {
 nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock) {
   BonusClock next = clock;
   std::string problem;
-  if (!takeWhole(command, "offset", next.offset, &problem) || !takeWhole(command, "dayStart", next.dayStart, &problem) ||
+  if (!takeWhole(command, "offset", next.offset, &problem) ||
+      !takeWhole(command, "dayStart", next.dayStart, &problem) ||
       !takeWhole(command, "chestInterval", next.chestInterval, &problem)) {
     return failure(problem);
   }
@@ -60,8 +61,7 @@ nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock) {
   return {{"ok", true}, {"offset", clock.offset}, {"dayStart", clock.dayStart}, {"chestInterval", clock.chestInterval}};
 }
 
-nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now,
-                            const BonusClock& clock) {
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now, const BonusClock& clock) {
   const std::string name = command.value("command", std::string());
   const auto device = command.value("deviceid", nlohmann::json());
   if (!device.is_string()) return failure(name + " needs \"deviceid\", a text");

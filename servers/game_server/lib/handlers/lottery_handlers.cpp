@@ -111,7 +111,9 @@ class LotteryBook {
   }
 
  private:
-  static json success(const json& result) { return makeMessage("play_lottery_success_s2c", {{"result", result.dump()}}); }
+  static json success(const json& result) {
+    return makeMessage("play_lottery_success_s2c", {{"result", result.dump()}});
+  }
 
   const json* tierRow(int vip) const {
     if (vip < 1 || static_cast<std::size_t>(vip) > tiers_.size() || !tiers_[vip - 1].is_object()) {

@@ -181,12 +181,27 @@ TEST_F(ActivityTest, AWheelPlayThatCannotBePaidStopsShowsBackAndCreditsNothing) 
         std::function<void()> answer;
     };
     const Case cases[] = {
-        {"refused", [&] { network->reply("play_lottery_failed_s2c", {{"reasonid", 1001}}); }},
+        {"refused",
+         [&] {
+             network->reply("play_lottery_failed_s2c", {{"reasonid", 1001}});
+         }},
         {"no result", [&] { network->reply("play_lottery_success_s2c"); }},
-        {"not JSON", [&] { network->reply("play_lottery_success_s2c", {{"result", "{\"gameid\":10"}}); }},
-        {"group 16", [&] { reply66({{"gameid", 1001}, {"group_id", 16}}); }},
-        {"group 2.5", [&] { reply66({{"gameid", 1001}, {"group_id", 2.5}}); }},
-        {"no group", [&] { reply66({{"gameid", 1001}}); }},
+        {"not JSON",
+         [&] {
+             network->reply("play_lottery_success_s2c", {{"result", "{\"gameid\":10"}});
+         }},
+        {"group 16",
+         [&] {
+             reply66({{"gameid", 1001}, {"group_id", 16}});
+         }},
+        {"group 2.5",
+         [&] {
+             reply66({{"gameid", 1001}, {"group_id", 2.5}});
+         }},
+        {"no group",
+         [&] {
+             reply66({{"gameid", 1001}});
+         }},
     };
     for (const Case& c : cases) {
         auto wheel = openWheel();
@@ -296,7 +311,8 @@ TEST_F(ActivityTest, TheMachineStopsRightToLeftPaysThePrizeAndItsPopupClosesBoth
     frames(125);  // past 4 s: the animation's delayed close
     EXPECT_FALSE(manager->shareWnd());
     EXPECT_FALSE(manager->treasureWnd()) << "the popup's close closes the machine";
-    EXPECT_NE(userdata_util::get_bool(setting_key::IS_SHARE, true), userdata_util::get_bool(setting_key::IS_SHARE, false))
+    EXPECT_NE(userdata_util::get_bool(setting_key::IS_SHARE, true),
+              userdata_util::get_bool(setting_key::IS_SHARE, false))
         << "the close without Collect stores no share choice";
     EXPECT_EQ(gold(), 1000u + 1329u) << "credited once";
 }
@@ -304,9 +320,15 @@ TEST_F(ActivityTest, TheMachineStopsRightToLeftPaysThePrizeAndItsPopupClosesBoth
 TEST_F(ActivityTest, ARefusedMachineStopsOnZerosReturnsToReadyAndATouchOutsideClosesIt) {
     userdata_util::save_bool(ActivityTreasureWnd::kFirstTime, true);
     const std::function<void()> answers[] = {
-        [&] { network->reply("play_lottery_failed_s2c", {{"reasonid", 1002}}); },
-        [&] { reply66({{"gameid", 1002}, {"number", -1}}); },
-        [&] { reply66({{"gameid", 1002}, {"number", 5e7}}); },  // a prize past 2^32 - 1
+        [&] {
+            network->reply("play_lottery_failed_s2c", {{"reasonid", 1002}});
+        },
+        [&] {
+            reply66({{"gameid", 1002}, {"number", -1}});
+        },
+        [&] {
+            reply66({{"gameid", 1002}, {"number", 5e7}});
+        },  // a prize past 2^32 - 1
     };
     for (const auto& answer : answers) {
         auto machine = openMachine();

@@ -64,7 +64,9 @@ protected:
         director().applyPendingScene();
         global().FIRST_DAILY = false;  // the test taps the button itself
     }
-    std::shared_ptr<UICenterManager> lobby() { return std::dynamic_pointer_cast<UICenterManager>(global().uicenterMgr); }
+    std::shared_ptr<UICenterManager> lobby() {
+        return std::dynamic_pointer_cast<UICenterManager>(global().uicenterMgr);
+    }
     std::shared_ptr<ActivityManager> bonuses() { return global().activityMgr; }
     // Frames of 33 ms, the network answering in between.
     bool framesUntil(const std::function<bool()>& done, int limit = 900) {

@@ -69,7 +69,8 @@ TEST(WheelMotionTest, StopDecisionAtPreGivesAFullTurnAndGroupsZeroAndFifteenAgre
 }
 
 TEST(BonusRulesTest, SpecialBonusByLevel) {
-    const std::pair<int, int> cases[] = {{1, 100}, {5, 100}, {6, 130}, {10, 130}, {11, 190}, {16, 280}, {21, 400}, {0, 100}};
+    const std::pair<int, int> cases[] = {{1, 100},  {5, 100},  {6, 130},  {10, 130},
+                                         {11, 190}, {16, 280}, {21, 400}, {0, 100}};
     for (auto [lv, special] : cases) EXPECT_EQ(specialBonus(lv), special) << lv;
 }
 
@@ -114,7 +115,7 @@ TEST(BonusRulesTest, TreasurePrize) {
 
 TEST(BonusRulesTest, LuckyDigitsFromTheShortestText) {
     const std::pair<double, std::array<int, 3>> cases[] = {
-        {6.81, {6, 8, 1}}, {6.8, {6, 8, 0}}, {6, {6, 0, 0}},  {0.05, {0, 0, 5}},
+        {6.81, {6, 8, 1}},  {6.8, {6, 8, 0}},  {6, {6, 0, 0}}, {0.05, {0, 0, 5}},
         {6.819, {6, 8, 1}}, {12.5, {9, 9, 9}}, {0, {0, 0, 0}}, {9.99, {9, 9, 9}},
     };
     for (const auto& [number, digits] : cases) EXPECT_EQ(luckyDigits(number), digits) << number;
@@ -136,8 +137,8 @@ TEST(BonusRulesTest, ResultChecks) {
     EXPECT_FALSE(decodeResult({{"result", R"({"gameid":"1001"})"}}, &problem));
     EXPECT_TRUE(decodeResult({{"result", R"({"gameid":1001,"group_id":3})"}}, &problem));
 
-    const nlohmann::json groups[] = {{}, {{"group_id", -1}}, {{"group_id", 16}}, {{"group_id", 2.5}},
-                                     {{"group_id", "3"}}};
+    const nlohmann::json groups[] = {
+        {}, {{"group_id", -1}}, {{"group_id", 16}}, {{"group_id", 2.5}}, {{"group_id", "3"}}};
     for (const auto& bad : groups) EXPECT_FALSE(resultGroupId(bad, &problem)) << bad.dump();
     EXPECT_EQ(resultGroupId({{"group_id", 0}}, &problem), 0);
     EXPECT_EQ(resultGroupId({{"group_id", 15.0}}, &problem), 15);

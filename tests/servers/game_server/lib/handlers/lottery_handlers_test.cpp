@@ -12,7 +12,9 @@ using game_server_test::GameServerFixture;
 using game_server_test::SessionKeys;
 
 nlohmann::json play(int gameid) {
-  return {{"msgid", 64}, {"msgname", "play_lottery_c2s"}, {"gameid", gameid},
+  return {{"msgid", 64},
+          {"msgname", "play_lottery_c2s"},
+          {"gameid", gameid},
           {"params", gameid == 1002 ? R"({"bit":0})" : "{}"}};
 }
 
