@@ -33,16 +33,6 @@ engine::NodePtr loadCentred(BaseWnd& wnd, const char* layout, std::uint8_t alpha
     return loaded.root;
 }
 
-void onRelease(const engine::NodePtr& node, std::function<void()> action) {
-    auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-    if (!widget) return;
-    widget->setTouchEnabled(true);
-    if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(widget)) button->setPressedActionEnabled(true);
-    widget->addTouchEventListener([action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended) action();
-    });
-}
-
 void setUsable(const std::shared_ptr<engine::ui::Button>& button, bool touchable, bool bright) {
     if (!button) return;
     button->setTouchEnabled(touchable);

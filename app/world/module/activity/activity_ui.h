@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/utils/widget_util.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "engine/core/node.h"
 
@@ -25,8 +26,7 @@ template <class T = engine::Node>
 std::shared_ptr<T> control(const engine::NodePtr& root, const std::string& name) {
     return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
 }
-// Makes the widget touchable and runs `action` when a touch ends on it.
-void onRelease(const engine::NodePtr& node, std::function<void()> action);
+using widget_util::onRelease;
 // A button's touch and its look: touchable or not, bright or dimmed.
 void setUsable(const std::shared_ptr<engine::ui::Button>& button, bool touchable, bool bright);
 void show(const engine::NodePtr& node, bool visible);
