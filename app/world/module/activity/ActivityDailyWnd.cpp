@@ -208,8 +208,7 @@ void ActivityDailyWnd::onRefused() {
 }
 
 void ActivityDailyWnd::updateFrame(std::int64_t now) {
-    const double frame = lastTime_ ? static_cast<double>(now - *lastTime_) / 1000.0 : 0.0;
-    lastTime_ = now;
+    const double frame = frameClock_.tick(now);
     if (!resultKnown_ || motion.stopRequested()) return;
     waited_ += frame;
     if (waited_ > kAutoStopSeconds) {

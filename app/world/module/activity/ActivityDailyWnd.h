@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/world/base/BaseWnd.h"
+#include "app/world/module/activity/activity_ui.h"
 #include "app/world/module/activity/bonus_rules.h"
 #include "app/world/module/main_ui/MainUIData.h"
 
@@ -79,7 +80,7 @@ private:
     double waited_ = 0;
     bool refused_ = false;
     std::optional<std::int64_t> paid_;
-    std::optional<std::int64_t> lastTime_;
+    activity_ui::FrameClock frameClock_;
     int stepsRun_ = 0;
     std::shared_ptr<engine::ui::Button> spinBtn_, stopBtn_, backBtn_, collectBtn_;
     engine::NodePtr table_, stopGrey_, vipPanel_, bottom_, number_;

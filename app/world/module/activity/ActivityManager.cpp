@@ -122,11 +122,15 @@ void ActivityManager::onUpdate(float, std::int64_t now) {
 
 // ---- windows ----
 
-std::shared_ptr<BaseWnd> ActivityManager::_openActivityWnd(const WndArgs&) {
-    auto wnd =
-        m_dailyWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_DAILY_WND, [] { return buildChecked<ActivityDailyWnd>(); });
+template <class W, class Make>
+std::shared_ptr<W> ActivityManager::openTicked(KeptWnd<W>& slot, std::string_view name, Make&& make) {
+    auto wnd = slot.open(MSG_LAYER, name, std::forward<Make>(make));
     if (wnd) startJob();
     return wnd;
+}
+
+std::shared_ptr<BaseWnd> ActivityManager::_openActivityWnd(const WndArgs&) {
+    return openTicked(m_dailyWnd, WND_NAME::ACTIVITY_DAILY_WND, [] { return buildChecked<ActivityDailyWnd>(); });
 }
 
 void ActivityManager::_closeActivityWnd(const WndArgs&) {
@@ -138,10 +142,8 @@ void ActivityManager::_closeActivityWnd(const WndArgs&) {
 }
 
 std::shared_ptr<BaseWnd> ActivityManager::_openTreasureWnd(const WndArgs&) {
-    auto wnd = m_treasureWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_TREASURE_WND,
-                                  [] { return buildChecked<ActivityTreasureWnd>(); });
-    if (wnd) startJob();
-    return wnd;
+    return openTicked(m_treasureWnd, WND_NAME::ACTIVITY_TREASURE_WND,
+                      [] { return buildChecked<ActivityTreasureWnd>(); });
 }
 
 void ActivityManager::_closeTreasureWnd(const WndArgs&) {
@@ -152,10 +154,8 @@ void ActivityManager::_closeTreasureWnd(const WndArgs&) {
 }
 
 std::shared_ptr<BaseWnd> ActivityManager::_openIntroWnd(const WndArgs&) {
-    auto wnd = m_introWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_INTRO_WND,
-                               [] { return engine::Node::create<ActivityIntroWnd>(); });
-    if (wnd) startJob();
-    return wnd;
+    return openTicked(m_introWnd, WND_NAME::ACTIVITY_INTRO_WND,
+                      [] { return engine::Node::create<ActivityIntroWnd>(); });
 }
 
 void ActivityManager::_closeIntroWnd(const WndArgs&) { m_introWnd.close(); }
@@ -166,10 +166,8 @@ std::shared_ptr<BaseWnd> ActivityManager::_openShareWnd(const WndArgs& args) {
         engine::logWarning("activity: the result popup needs the prize, a whole number of 0 or more");
         return nullptr;
     }
-    auto wnd = m_shareWnd.open(MSG_LAYER, WND_NAME::ACTIVITY_SHARE_WND,
-                               [&] { return engine::Node::create<ActivityShareWnd>(*prize); });
-    if (wnd) startJob();
-    return wnd;
+    return openTicked(m_shareWnd, WND_NAME::ACTIVITY_SHARE_WND,
+                      [&] { return engine::Node::create<ActivityShareWnd>(*prize); });
 }
 
 void ActivityManager::_closeShareWnd(const WndArgs&) { m_shareWnd.close(); }

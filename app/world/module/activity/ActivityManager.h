@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,9 @@ public:
 
 private:
     void startJob();
+    // The kept window, else the one `make` builds on MSG_LAYER; the per-frame job starts with it.
+    template <class W, class Make>
+    std::shared_ptr<W> openTicked(KeptWnd<W>& slot, std::string_view name, Make&& make);
     // Ends the outstanding play's window as refused, with the reason in the log.
     void refusePending(const std::string& why);
 

@@ -56,8 +56,7 @@ void ActivityShareWnd::eventCallback() {
 }
 
 void ActivityShareWnd::updateFrame(std::int64_t now) {
-    const double frame = lastTime_ ? static_cast<double>(now - *lastTime_) / 1000.0 : 0.0;
-    lastTime_ = now;
+    const double frame = frameClock_.tick(now);
     shown_ += frame;
     if (shown_ > kStaySeconds) onCloseWnd();
 }

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/world/base/BaseWnd.h"
+#include "app/world/module/activity/activity_ui.h"
 
 class ActivityShareWnd : public BaseWnd {
 public:
@@ -31,6 +32,6 @@ private:
     std::int64_t total_;
     std::string shareText_;
     double shown_ = 0;
-    std::optional<std::int64_t> lastTime_;
+    activity_ui::FrameClock frameClock_;
     bool closing_ = false;
 };

@@ -174,8 +174,7 @@ void ActivityTreasureWnd::onRefused() {
 }
 
 void ActivityTreasureWnd::updateFrame(std::int64_t now) {
-    const double frame = lastTime_ ? static_cast<double>(now - *lastTime_) / 1000.0 : 0.0;
-    lastTime_ = now;
+    const double frame = frameClock_.tick(now);
     if (state_ != State::Spinning || j_ > 4) return;  // ready, or paid and showing the prize
     if (!stopPhase_) {
         sincePush_ += frame;

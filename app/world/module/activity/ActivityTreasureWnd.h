@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/world/base/BaseWnd.h"
+#include "app/world/module/activity/activity_ui.h"
 #include "app/world/module/main_ui/MainUIData.h"
 
 class TreasureWheel;
@@ -81,7 +82,7 @@ private:
     std::optional<std::array<int, 3>> digits_;
     std::optional<double> real_;
     std::optional<std::int64_t> total_, prize_, paid_;
-    std::optional<std::int64_t> lastTime_;
+    activity_ui::FrameClock frameClock_;
     std::array<std::shared_ptr<TreasureWheel>, 3> reels_;
     std::shared_ptr<engine::ui::Button> push_;
     engine::NodePtr labelPush_, labelStop_, light_;

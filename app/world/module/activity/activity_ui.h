@@ -18,6 +18,19 @@ class Button;
 
 namespace activity_ui {
 
+// A window's frame time: the seconds since its previous tick, 0 at its first.
+class FrameClock {
+public:
+    double tick(std::int64_t nowMs) {
+        const double seconds = last_ ? static_cast<double>(nowMs - *last_) / 1000.0 : 0.0;
+        last_ = nowMs;
+        return seconds;
+    }
+
+private:
+    std::optional<std::int64_t> last_;
+};
+
 // Adds a black layer of opacity `alpha` over the whole screen to the window, then the layout centred
 // on the screen above it; the layout's root, or null (logged) when the layout is missing.
 engine::NodePtr loadCentred(BaseWnd& wnd, const char* layout, std::uint8_t alpha);
