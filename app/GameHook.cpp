@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
+#include "app/world/module/activity/ActivityManager.h"
 #include "app/world/module/charge/ChargeManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
@@ -76,7 +77,7 @@ constexpr Slot kCreationOrder[] = {
     {"loadingMgr", [](Global& g) { g.loadingMgr = std::make_shared<LoadingManager>(); }},
     {"dialogMgr", [](Global& g) { g.dialogMgr = std::make_shared<DialogManager>(); }},
     {"shopMgr", [](Global& g) { g.shopMgr = std::make_shared<ShopManager>(); }},
-    {"activityMgr", nullptr},
+    {"activityMgr", [](Global& g) { g.activityMgr = std::make_shared<ActivityManager>(); }},
     {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
     {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
     {"cardMgr", nullptr},

@@ -56,8 +56,10 @@ struct Role {
   int vip = 1;
   int vipexp = 0;
   std::uint64_t exp = 0;
-  long long collectTime = 0;    // the next treasure chest, Unix seconds
-  long long wheelPlayDay = -1;  // the game day of the last daily-wheel play (gameDayOf); -1 none
+  long long collectTime = 0;       // the next treasure chest, Unix seconds
+  long long wheelPlayDay = -1;     // the game day of the last daily-wheel play (gameDayOf); -1 none
+  std::deque<int> nextGroupIds;    // the wheel's next draws, taken before random ones
+  std::deque<double> nextNumbers;  // the treasure's next lucky numbers, taken before random ones
   std::vector<int> themeids{1001};
   std::map<int, MachinePlay> machines;  // by machine id
   int creditedPurchases = 0;            // store purchases credited so far (the first gets the first-time bonus)

@@ -260,7 +260,8 @@ void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request&
   Outcome outcome;
   {
     std::lock_guard lock(stateMutex);
-    outcome = processRequest(state, incoming, listener.endpoints, static_cast<long long>(std::time(nullptr)));
+    outcome = processRequest(state, incoming, listener.endpoints,
+                             static_cast<long long>(std::time(nullptr)) + state.clock.offset);
   }
   const std::string msgname = outcome.record.msgname;
   const auto serial = outcome.record.serial;
@@ -359,7 +360,12 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
   }
   if (name == "role" || name == "lottery") {
     std::lock_guard lock(stateMutex);
-    return lobbyControl(command, state.accounts, static_cast<long long>(std::time(nullptr)));
+    return lobbyControl(command, state.accounts, static_cast<long long>(std::time(nullptr)) + state.clock.offset,
+                        state.clock);
+  }
+  if (name == "clock") {
+    std::lock_guard lock(stateMutex);
+    return clockControl(command, state.clock);
   }
   if (name == "status") {
     nlohmann::json ports = nlohmann::json::object();

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_server/lib/accounts.h"
+#include "game_server/lib/bonus_clock.h"
 #include "game_server/lib/misbehaviour.h"
 
 namespace game_server {
@@ -29,9 +30,10 @@ struct HandlerContext {
   const Session* session;         // the session its session-id header names, if known
   long long now;                  // Unix seconds
   Accounts& accounts;
-  const Effects& effects;           // the misbehaviour applied to this request (a forced bind conflict)
-  std::optional<long long> serial;  // the request's serial header, when it is a serial
-  MachineRoom* machines = nullptr;  // the machines the server plays; none without tables
+  const Effects& effects;             // the misbehaviour applied to this request (a forced bind conflict)
+  std::optional<long long> serial;    // the request's serial header, when it is a serial
+  MachineRoom* machines = nullptr;    // the machines the server plays; none without tables
+  const BonusClock* clock = nullptr;  // the bonuses' day start and chest interval; defaults without one
 
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).

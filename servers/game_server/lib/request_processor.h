@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "game_server/lib/bonus_clock.h"
 
 #include "game_server/lib/accounts.h"
 #include "game_server/lib/handler_table.h"
@@ -19,6 +20,7 @@ namespace game_server {
 
 struct ServerState {
   Accounts accounts;
+  BonusClock clock;
   HandlerTable handlers;
   Misbehaviours misbehaviours;
   SerialBook serials;

@@ -11,6 +11,7 @@
 #include "app/utils/string_util.h"
 #include "app/utils/time_util.h"
 #include "app/utils/userdata_util.h"
+#include "app/utils/widget_util.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/dialog/DialogManager.h"
@@ -42,16 +43,7 @@ void openWnd(std::string_view name, WndArgs args = {}) {
     callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) { w.open(name, std::move(args)); });
 }
 
-// A widget that acts when a touch ends on it (buttons zoom while pressed).
-void onRelease(const engine::NodePtr& node, std::function<void()> action) {
-    auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-    if (!widget) return;
-    widget->setTouchEnabled(true);
-    if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(widget)) button->setPressedActionEnabled(true);
-    widget->addTouchEventListener([action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended) action();
-    });
-}
+using widget_util::onRelease;
 
 void setFrame(const engine::NodePtr& node, const std::string& frame) {
     if (auto image = std::dynamic_pointer_cast<engine::ui::ImageView>(node))

@@ -9,6 +9,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/quickLog.h"
 #include "app/utils/userdata_util.h"
+#include "app/utils/widget_util.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
@@ -52,15 +53,7 @@ std::string reasonOf(const nlohmann::json& msg) {
     return it == msg.end() ? std::string("none") : it->dump();
 }
 
-// A widget that acts when a touch ends on it; the new handler replaces an earlier one.
-void onRelease(const std::shared_ptr<engine::Node>& node, std::function<void()> action) {
-    auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-    if (!widget) return;
-    widget->setTouchEnabled(true);
-    widget->addTouchEventListener([action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended) action();
-    });
-}
+using widget_util::onRelease;
 
 }  // namespace
 

@@ -13,6 +13,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerBonusGameHandlers(table);
   registerStoreHandlers(table, store);
   registerLobbyHandlers(table);
+  registerLotteryHandlers(table, store.dataDir);
 }
 
 }  // namespace game_server

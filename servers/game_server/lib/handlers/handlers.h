@@ -1,6 +1,7 @@
 #pragma once
 // Every feature area's handler registration. A new area adds its file beside these and one line to
 // registerAllHandlers.
+#include <filesystem>
 #include <string_view>
 
 #include "game_server/lib/handler_table.h"
@@ -28,13 +29,21 @@ void registerBonusGameHandlers(HandlerTable& table);
 void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
 // The lobby's bonus readiness (61).
 void registerLobbyHandlers(HandlerTable& table);
+// The daily wheel's and the treasure chest's plays (64), paid from the client's tables in `dataDir`.
+void registerLotteryHandlers(HandlerTable& table, const std::filesystem::path& dataDir);
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
-// The game day (05:00 to 05:00 local time) holding the moment, as one number per day.
-long long gameDayOf(long long unixSeconds);
+// The game day (from `dayStart` seconds after local midnight, 05:00 by default, to the next) holding
+// the moment, as one number per day.
+long long gameDayOf(long long unixSeconds, long long dayStart = 5 * 3600);
 // The control commands "role" (lv, exp, vip, vipexp, gold through the ledger, themeids) and "lottery"
-// (collectTime, wheelPlayed) on the archive of `deviceid`, made when the device is new.
-nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now);
+// (collectTime, wheelPlayed, and the next plays' draws nextGroupId and nextNumber) on the archive of
+// `deviceid`, made when the device is new.
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now,
+                            const BonusClock& clock = {});
+// The control command "clock": any of offset (seconds added to the real clock), dayStart (seconds after
+// local midnight) and chestInterval (seconds).
+nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock);
 
 }  // namespace game_server

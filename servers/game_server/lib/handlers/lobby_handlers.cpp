@@ -8,9 +8,6 @@
 namespace game_server {
 namespace {
 
-// The game day begins at 05:00 local time.
-constexpr long long kDayStartSeconds = 5 * 3600;
-
 std::vector<nlohmann::json> queryLotteryInfo(HandlerContext& context) {
   const Archive* archive = context.sessionArchive();
   if (!archive) {
@@ -19,7 +16,8 @@ std::vector<nlohmann::json> queryLotteryInfo(HandlerContext& context) {
   const Role& role = archive->role;
   const bool chestReady = role.collectTime <= context.now;
   nlohmann::json chest = {{"trea_clt", chestReady ? 1 : 0}, {"secs", chestReady ? 0 : role.collectTime - context.now}};
-  nlohmann::json wheel = {{"daily_clt", role.wheelPlayDay == gameDayOf(context.now) ? 0 : 1}};
+  const long long dayStart = context.clock ? context.clock->dayStart : BonusClock{}.dayStart;
+  nlohmann::json wheel = {{"daily_clt", role.wheelPlayDay == gameDayOf(context.now, dayStart) ? 0 : 1}};
   const nlohmann::json info = nlohmann::json::array({nlohmann::json::object(), chest, wheel});
   return {makeMessage("query_lottery_info_success_s2c", {{"lottery_info", info.dump()}})};
 }
@@ -41,14 +39,29 @@ bool takeWhole(const nlohmann::json& command, const char* key, T& target, std::s
 
 }  // namespace
 
-long long gameDayOf(long long unixSeconds) {
-  const std::time_t shifted = static_cast<std::time_t>(unixSeconds - kDayStartSeconds);
+long long gameDayOf(long long unixSeconds, long long dayStart) {
+  const std::time_t shifted = static_cast<std::time_t>(unixSeconds - dayStart);
   std::tm local{};
   localtime_r(&shifted, &local);
   return (local.tm_year + 1900LL) * 1000 + local.tm_yday;
 }
 
-nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now) {
+nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock) {
+  BonusClock next = clock;
+  std::string problem;
+  if (!takeWhole(command, "offset", next.offset, &problem) ||
+      !takeWhole(command, "dayStart", next.dayStart, &problem) ||
+      !takeWhole(command, "chestInterval", next.chestInterval, &problem)) {
+    return failure(problem);
+  }
+  if (next.dayStart < 0 || next.dayStart >= 24 * 3600 || next.chestInterval < 0) {
+    return failure("dayStart must lie within a day and chestInterval must not be negative");
+  }
+  clock = next;
+  return {{"ok", true}, {"offset", clock.offset}, {"dayStart", clock.dayStart}, {"chestInterval", clock.chestInterval}};
+}
+
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now, const BonusClock& clock) {
   const std::string name = command.value("command", std::string());
   const auto device = command.value("deviceid", nlohmann::json());
   if (!device.is_string()) return failure(name + " needs \"deviceid\", a text");
@@ -59,10 +72,26 @@ nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, l
     if (!takeWhole(command, "collectTime", role.collectTime, &problem)) return failure(problem);
     if (auto played = command.find("wheelPlayed"); played != command.end()) {
       if (!played->is_boolean()) return failure("wheelPlayed must be true or false");
-      role.wheelPlayDay = played->get<bool>() ? gameDayOf(now) : -1;
+      role.wheelPlayDay = played->get<bool>() ? gameDayOf(now, clock.dayStart) : -1;
+    }
+    if (auto group = command.find("nextGroupId"); group != command.end()) {
+      if (!group->is_number_integer() || group->get<int>() < 0 || group->get<int>() > 15) {
+        return failure("nextGroupId must be a whole number from 0 to 15");
+      }
+      role.nextGroupIds.push_back(group->get<int>());
+    }
+    if (auto number = command.find("nextNumber"); number != command.end()) {
+      if (!number->is_number() || !(number->get<double>() >= 0) || !(number->get<double>() < 1000)) {
+        return failure("nextNumber must be a number from 0 to below 1000");
+      }
+      role.nextNumbers.push_back(number->get<double>());
     }
     archive.role = role;
-    return {{"ok", true}, {"collectTime", role.collectTime}, {"wheelPlayDay", role.wheelPlayDay}};
+    return {{"ok", true},
+            {"collectTime", role.collectTime},
+            {"wheelPlayDay", role.wheelPlayDay},
+            {"nextGroupIds", role.nextGroupIds.size()},
+            {"nextNumbers", role.nextNumbers.size()}};
   }
   // "role": the player record's fields; the gold moves through the ledger.
   std::optional<std::uint64_t> gold;

@@ -1,0 +1,13 @@
+#pragma once
+// Button and panel releases as the windows wire them.
+#include <functional>
+
+#include "engine/core/node.h"
+
+namespace widget_util {
+
+// Makes the widget touchable and runs `action` when a touch ends on it (buttons zoom while pressed);
+// the new handler replaces an earlier one. A node that is no widget (or none) gets nothing.
+void onRelease(const engine::NodePtr& node, std::function<void()> action);
+
+}  // namespace widget_util
