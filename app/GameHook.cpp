@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
+#include "app/world/module/CollectCard/CollectCardManager.h"
 #include "app/world/module/charge/ChargeManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
@@ -78,7 +79,7 @@ constexpr Slot kCreationOrder[] = {
     {"activityMgr", nullptr},
     {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
     {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
-    {"cardMgr", nullptr},
+    {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
     {"friendMgr", nullptr},
     {"notifyMgr", nullptr},
     {"raceMgr", nullptr},

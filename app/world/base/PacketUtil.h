@@ -31,12 +31,13 @@ void registerReplies(Manager& manager, std::weak_ptr<const void> alive, const Re
     });
 }
 
-// Stamps msgid and msgname on the record and sends it.
-inline void send(nlohmann::json msg, int msgid, const char* msgname, bool isLock, const EndpointRecord& http) {
+// Stamps msgid and msgname on the record and sends it; true when the network manager queued it.
+inline bool send(nlohmann::json msg, int msgid, const char* msgname, bool isLock, const EndpointRecord& http) {
     msg["msgid"] = msgid;
     msg["msgname"] = msgname;
-    callMgr(global().networkMgr, "networkMgr:SendMsg",
-            [&](NetworkManagerInterface& network) { network.SendMsg(msg, isLock, http); });
+    return callMgr(
+        global().networkMgr, "networkMgr:SendMsg",
+        [&](NetworkManagerInterface& network) { return network.SendMsg(msg, isLock, http); }, false);
 }
 
 }  // namespace packet_util

@@ -19,6 +19,7 @@ namespace game_server {
 enum class Endpoint { Game, Auth, Bind };
 
 class MachineRoom;
+class CardBook;
 
 std::string_view endpointPath(Endpoint endpoint);
 std::optional<Endpoint> endpointForPath(std::string_view path);
@@ -32,6 +33,7 @@ struct HandlerContext {
   const Effects& effects;           // the misbehaviour applied to this request (a forced bind conflict)
   std::optional<long long> serial;  // the request's serial header, when it is a serial
   MachineRoom* machines = nullptr;  // the machines the server plays; none without tables
+  CardBook* cards = nullptr;        // the card sets and cards; none without tables
 
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).

@@ -190,7 +190,8 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
         const Session* session = namedSession ? state.accounts.findSession(*namedSession) : nullptr;
         HandlerContext context{
             *endpoint,      *record.message, session,       now,
-            state.accounts, effects,         record.serial, state.machines ? &*state.machines : nullptr};
+            state.accounts, effects,         record.serial, state.machines ? &*state.machines : nullptr,
+            state.cards ? &*state.cards : nullptr};
         try {
           answer = entry->handler(context);
           if (storable) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game_server/lib/accounts.h"
+#include "game_server/lib/card_book.h"
 #include "game_server/lib/handler_table.h"
 #include "game_server/lib/machine_play.h"
 #include "game_server/lib/misbehaviour.h"
@@ -24,6 +25,7 @@ struct ServerState {
   SerialBook serials;
   ReplyCache replies;
   std::optional<MachineRoom> machines;  // present when the server was given the machine tables
+  std::optional<CardBook> cards;        // present when the server was given the data tables
 };
 
 struct IncomingRequest {

@@ -13,6 +13,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerBonusGameHandlers(table);
   registerStoreHandlers(table, store);
   registerLobbyHandlers(table);
+  registerCardHandlers(table, store);
 }
 
 }  // namespace game_server

@@ -28,6 +28,11 @@ void registerBonusGameHandlers(HandlerTable& table);
 void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
 // The lobby's bonus readiness (61).
 void registerLobbyHandlers(HandlerTable& table);
+// The card list (40) and the set-reward claim (43).
+void registerCardHandlers(HandlerTable& table, const StoreOptions& store);
+// The cards a spin awards (canned, else drawn), added to the player's owned cards; the card ids go
+// into the reply as they are, owned or not.
+std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::vector<int>* canned);
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
