@@ -259,6 +259,7 @@ void CollectCardManager::deliverFinish(const WndResultFunc& callback, const engi
 
 void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback, const engine::NodeHandle& owner,
                                            std::int64_t gold) {
+    if (!callback) return;  // shown without a result function: credited when it opened
     engine::logInfo("cards: the set-complete popup went without closing; its reward is handed over");
     deliverFinish(callback, owner, gold);
 }
