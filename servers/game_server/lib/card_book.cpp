@@ -33,8 +33,9 @@ CardBook CardBook::load(const std::filesystem::path& dataDir, std::uint64_t seed
   for (const auto& row : readList(dataDir / "game_card_group.json", problems)) {
     const auto id = field(row, "groupID");
     if (!id) continue;
-    book.sets_.emplace(static_cast<int>(*id), Set{static_cast<int>(*id), static_cast<int>(field(row, "limit").value_or(10)),
-                                                  field(row, "gold").value_or(0)});
+    book.sets_.emplace(
+        static_cast<int>(*id),
+        Set{static_cast<int>(*id), static_cast<int>(field(row, "limit").value_or(10)), field(row, "gold").value_or(0)});
   }
   for (const auto& row : readList(dataDir / "game_card_info.json", problems)) {
     const auto id = field(row, "cardID");

@@ -36,9 +36,9 @@ public:
     void eventCallback();
 
     // ---- fields ----
-    nlohmann::json config;             // the card table
-    std::vector<int> GroupCardCounts;  // per set row, the owned count before this spin's cards
-    std::optional<int> groupid;        // the set this spin completed
+    nlohmann::json config;               // the card table
+    std::vector<int> GroupCardCounts;    // per set row, the owned count before this spin's cards
+    std::optional<int> groupid;          // the set this spin completed
     std::vector<engine::NodePtr> cards;  // the fan, in card-id order
     bool closed = false;
 

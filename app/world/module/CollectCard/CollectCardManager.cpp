@@ -129,8 +129,7 @@ void CollectCardManager::send_query_card_info_c2s(bool isCardWnd) {
 
 void CollectCardManager::send_collect_card_group_reward_c2s(int groupid, engine::NodeHandle owner,
                                                             ClaimCallback callback) {
-    if (!m_packet->send_collect_card_group_reward_c2s({{"groupid", groupid}}, true,
-                                                      global().NetworkDefine.PATH_GAME)) {
+    if (!m_packet->send_collect_card_group_reward_c2s({{"groupid", groupid}}, true, global().NetworkDefine.PATH_GAME)) {
         engine::logWarning("cards: the claim of set " + std::to_string(groupid) + " was not sent");
         return;
     }
@@ -149,8 +148,7 @@ void CollectCardManager::recv_query_card_info_success_s2c(const json& msg) {
         return;
     }
     data_.updateAllCardsInfo(cardRecords(*list));
-    if (album)
-        callMgr(global().popwndMgr, "popwndMgr:open", [](PopWindowManager& w) { w.open(WND_NAME::CARD_WND); });
+    if (album) callMgr(global().popwndMgr, "popwndMgr:open", [](PopWindowManager& w) { w.open(WND_NAME::CARD_WND); });
 }
 
 void CollectCardManager::recv_query_card_info_failed_s2c(const json& msg) {
@@ -194,8 +192,7 @@ void CollectCardManager::recv_collect_card_group_reward_success_s2c(const json& 
     const auto gold = rewardGold(msg);
     if (!gold) {
         engine::logError("cards: collect_card_group_reward_success_s2c carries no usable gold (" +
-                         (msg.contains("gold") ? msg["gold"].dump() : std::string("none")) +
-                         "); handled as a refusal");
+                         (msg.contains("gold") ? msg["gold"].dump() : std::string("none")) + "); handled as a refusal");
         json refusal = msg;
         refusal.erase("gold");
         recv_collect_card_group_reward_failed_s2c(refusal);
@@ -241,8 +238,8 @@ void CollectCardManager::showWaitingRewards() {
 }
 
 void CollectCardManager::credit(std::int64_t gold, std::string_view why) {
-    engine::logInfo("cards: set reward of " + std::to_string(gold) + " credited by the card manager: " +
-                    std::string(why));
+    engine::logInfo("cards: set reward of " + std::to_string(gold) +
+                    " credited by the card manager: " + std::string(why));
     Role& role = global().role;
     role.gold = int64::i64_add(role.gold, int64::i64_ax(gold >> 32, static_cast<std::uint32_t>(gold & 0xFFFFFFFF)));
     refreshLobby();

@@ -35,9 +35,9 @@ TEST_F(CardDataTest, LookupsCompareAsTheyStandOrAsNumbersAndTakeTheFirstMatch) {
     struct Case {
         const char* what;
         json id;
-        json group;     // getGroupInfoByGroupID's row id (null: none)
-        int open;       // isCardsOpen
-        long long gold;  // getCardGroupAwardsByGroupID
+        json group;                // getGroupInfoByGroupID's row id (null: none)
+        int open;                  // isCardsOpen
+        long long gold;            // getCardGroupAwardsByGroupID
         std::optional<int> cards;  // getOneCardGroupNum
     };
     const Case cases[] = {

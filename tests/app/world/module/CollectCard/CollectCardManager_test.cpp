@@ -14,6 +14,7 @@
 #include "app/world/module/CollectCard/CardWinWnd.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
 #include "app/world/module/main_ui/MainUIData.h"
+#include "app/world/support/card_opener.h"
 #include "app/world/support/fake_network.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/ui/text.h"
@@ -22,42 +23,6 @@
 namespace {
 
 using nlohmann::json;
-
-// The machine window's part in the card road.
-class Opener : public engine::Node {
-public:
-    WndResultFunc resultFunc() {
-        std::weak_ptr<Opener> weak = std::static_pointer_cast<Opener>(self());
-        return [weak](std::optional<std::string_view> name, const std::any& value) {
-            if (auto o = weak.lock()) o->eventCallback(name, value);
-        };
-    }
-    void eventCallback(std::optional<std::string_view> name, const std::any& value) {
-        results.emplace_back(name.value_or(""), value);
-        if (name == WND_NAME::CARDWIN_WND) {
-            if (const int* set = std::any_cast<int>(&value)) claim(*set);
-        } else if (name == WND_NAME::COLLECTFINISH_WND) {
-            if (const auto* coins = std::any_cast<std::int64_t>(&value)) {
-                Role& role = global().role;
-                role.gold = int64::i64_add(role.gold, int64::i64(static_cast<std::uint32_t>(*coins)));
-            }
-        }
-    }
-    void claim(int set) {
-        std::weak_ptr<Opener> weak = std::static_pointer_cast<Opener>(self());
-        global().cardMgr->send_collect_card_group_reward_c2s(set, handle(), [weak, set](const json& reply) {
-            auto o = weak.lock();
-            if (!o) return;
-            o->replies.push_back(reply);
-            if (!reply.contains("gold")) return;
-            const json* row = global().cardMgr->cardData()->getGroupInfoByGroupID(set);
-            global().popwndMgr->open(WND_NAME::COLLECTFINISH_WND,
-                                     {o->resultFunc(), reply["gold"].get<std::int64_t>(), *row, o->handle()});
-        });
-    }
-    std::vector<std::pair<std::string, std::any>> results;
-    std::vector<json> replies;
-};
 
 // Set `set`'s first `count` cards, owned once each.
 std::vector<CardInfo> setCards(int set, int count, int from = 1) {
@@ -75,7 +40,7 @@ protected:
         cards = std::make_shared<CollectCardManager>();
         global().cardMgr = cards;
         runLobby();
-        opener = engine::Node::create<Opener>();
+        opener = engine::Node::create<testing_support::CardOpener>();
         layer(MAINUI_LAYER)->addChild(opener);
     }
 
@@ -105,7 +70,7 @@ protected:
 
     std::shared_ptr<testing_support::FakeNetwork> network;
     std::shared_ptr<CollectCardManager> cards;
-    std::shared_ptr<Opener> opener;
+    std::shared_ptr<testing_support::CardOpener> opener;
 };
 
 TEST_F(CardsTest, EachCardQueryReplyFollowsTheAlbumFlagOfItsOwnQuery) {
@@ -198,9 +163,9 @@ TEST_F(CardsTest, NewCardsAreMarkedAndAppendedOnceAndOwnedOnesStayAsTheyWere) {
     EXPECT_EQ(owned[1].cardid, 100102);
     EXPECT_EQ(owned[1].count, 1);
     EXPECT_EQ(cards->m_data().getCardCount(999901), 0);
-    EXPECT_EQ(std::dynamic_pointer_cast<engine::ui::Text>(wnd->cards[0]->findChildRecursive("Text_CarName"))
-                  ->getString(),
-              "Ocean Tide 2");
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<engine::ui::Text>(wnd->cards[0]->findChildRecursive("Text_CarName"))->getString(),
+        "Ocean Tide 2");
     EXPECT_EQ(wnd->cards[0]->findChildRecursive("Node_star")->getChildrenCount(), 1u) << "quality 1";
 }
 
@@ -409,8 +374,8 @@ TEST_F(CardsTest, TheShareTextsComeFromTheShareRows) {
 
     auto win = openCardWin({100101});
     EXPECT_EQ(win->sharemsg, "Cards %s!") << "row 6 as it stands";
-    EXPECT_FALSE(std::dynamic_pointer_cast<engine::ui::CheckBox>(win->csb->findChildRecursive("CheckBox_share"))
-                     ->isSelected());
+    EXPECT_FALSE(
+        std::dynamic_pointer_cast<engine::ui::CheckBox>(win->csb->findChildRecursive("CheckBox_share"))->isSelected());
     popwnd().hide(WND_NAME::CARDWIN_WND);
     popwnd().open(WND_NAME::COLLECTFINISH_WND,
                   {WndResultFunc(), std::int64_t{2113135}, *cards->m_data().getGroupInfoByGroupID(1001)});

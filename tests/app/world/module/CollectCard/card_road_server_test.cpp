@@ -21,6 +21,7 @@
 #include "app/world/module/CollectCard/CollectCardManager.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
 #include "app/world/module/game/GameManager.h"
+#include "app/world/support/card_opener.h"
 #include "app/world/support/server_road_fixture.h"
 #include "engine/platform/device.h"
 
@@ -32,49 +33,6 @@ struct CardSuite {
     static constexpr const char* kName = "cards";
 };
 
-// The machine window's part: sends a spin, opens the card-win popup with the reply's cards, claims
-// the set it reports, opens the set-complete popup on the reward and adds the coins when it closes.
-class Opener : public engine::Node {
-public:
-    WndResultFunc resultFunc() {
-        std::weak_ptr<Opener> weak = std::static_pointer_cast<Opener>(self());
-        return [weak](std::optional<std::string_view> name, const std::any& value) {
-            if (auto o = weak.lock()) o->eventCallback(name, value);
-        };
-    }
-    void onSpin(const json& reply) {
-        spins.push_back(reply);
-        const json ids = reply["rewardinfo"].value("cardids", json::array());
-        if (!ids.empty())
-            global().popwndMgr->open(WND_NAME::CARDWIN_WND, {resultFunc(), ids.get<std::vector<int>>(), handle()});
-    }
-    void eventCallback(std::optional<std::string_view> name, const std::any& value) {
-        if (name == WND_NAME::CARDWIN_WND) {
-            if (const int* set = std::any_cast<int>(&value)) claim(*set);
-        } else if (name == WND_NAME::COLLECTFINISH_WND) {
-            if (const auto* coins = std::any_cast<std::int64_t>(&value)) {
-                Role& role = global().role;
-                role.gold = int64::i64_add(role.gold, int64::i64(static_cast<std::uint32_t>(*coins)));
-                ++credits;
-            }
-        }
-    }
-    void claim(int set) {
-        std::weak_ptr<Opener> weak = std::static_pointer_cast<Opener>(self());
-        global().cardMgr->send_collect_card_group_reward_c2s(set, handle(), [weak, set](const json& reply) {
-            auto o = weak.lock();
-            if (!o) return;
-            o->replies.push_back(reply);
-            if (!reply.contains("gold")) return;
-            const json* row = global().cardMgr->cardData()->getGroupInfoByGroupID(set);
-            global().popwndMgr->open(WND_NAME::COLLECTFINISH_WND,
-                                     {o->resultFunc(), reply["gold"].get<std::int64_t>(), *row, o->handle()});
-        });
-    }
-    std::vector<json> spins, replies;
-    int credits = 0;
-};
-
 class CardRoadTest : public testing_support::ServerRoadTest<CardSuite> {
 protected:
     void enterLobby() {
@@ -83,12 +41,12 @@ protected:
         tapOn(login()->loginWnd()->laterBtn);
         ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
         director().applyPendingScene();
-        opener = engine::Node::create<Opener>();
+        opener = engine::Node::create<testing_support::CardOpener>();
         UIManager::getCurSceneLayer(MAINUI_LAYER)->addChild(opener);
-        global().networkMgr->AddHandler("user_theme_spin_success_s2c", [o = std::weak_ptr<Opener>(opener)](
-                                                                           const json& reply) {
-            if (auto opener = o.lock()) opener->onSpin(reply);
-        });
+        global().networkMgr->AddHandler("user_theme_spin_success_s2c",
+                                        [o = std::weak_ptr<testing_support::CardOpener>(opener)](const json& reply) {
+                                            if (auto opener = o.lock()) opener->onSpin(reply);
+                                        });
     }
     CollectCardManager& cards() { return dynamic_cast<CollectCardManager&>(*global().cardMgr); }
     json ledger() { return server->control({{"command", "ledger"}, {"deviceid", device()}}); }
@@ -132,7 +90,7 @@ protected:
         EXPECT_EQ(clientGold(), serverGold());
     }
 
-    std::shared_ptr<Opener> opener;
+    std::shared_ptr<testing_support::CardOpener> opener;
 };
 
 TEST_F(CardRoadTest, TheTenthCardFansOutIsClaimedAndCreditedOnceAsTheLedgerSays) {
@@ -201,6 +159,23 @@ TEST_F(CardRoadTest, CheckItOutGoesToTheLobbyAndTheRewardArrivingMeanwhileIsCred
     step(), step(), step();
     EXPECT_EQ(opener->credits, 0);
     expectCreditedOnce(before);
+}
+
+TEST_F(CardRoadTest, AHostileRewardIsARefusalAndPaysNothing) {
+    enterLobby();
+    nineOwnedAndTheTenthScripted();
+    misbehave({{"kind", "replace"},
+               {"msgname", "collect_card_group_reward_c2s"},
+               {"messages",
+                {{{"msgid", 44}, {"msgname", "collect_card_group_reward_success_s2c"}, {"gold", -100000}}}}});
+    spin();
+    const std::uint64_t before = clientGold();
+    ASSERT_TRUE(stepUntil([&] { return opener->replies.size() == 1; }));
+    EXPECT_FALSE(opener->replies[0].contains("gold")) << "handed over as a refusal";
+    step();
+    EXPECT_FALSE(cards().collectFinishWnd());
+    EXPECT_EQ(clientGold(), before);
+    EXPECT_EQ(clientGold(), serverGold()) << "the replaced answer changed nothing on the server";
 }
 
 }  // namespace

@@ -73,7 +73,7 @@ TEST_F(CardHandlersTest, ScriptedSpinCardsJoinTheOwnedListThatTheQueryLists) {
 TEST_F(CardHandlersTest, AClaimPaysACompleteUnpaidSetOnceThroughTheLedger) {
   struct Case {
     const char* what;
-    json role;      // fields of the role command before the claim
+    json role;  // fields of the role command before the claim
     int groupid;
     long long gold;  // -1: refused with `reason`
     int reason;
