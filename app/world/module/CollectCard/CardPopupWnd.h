@@ -27,7 +27,9 @@ public:
     std::optional<std::int64_t> lastTime;
     bool isActionFinished = false;
     std::string sharemsg;
-    engine::NodeHandle owner;  // the opener the result function belongs to, kept by the card manager
+    // The opener the result function belongs to, kept by the card manager; none given: the function
+    // is always called.
+    std::optional<engine::NodeHandle> owner;
 
 protected:
     // Adds the backdrop and the layout (centred); false, with a log line, when the layout is missing.

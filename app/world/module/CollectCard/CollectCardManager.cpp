@@ -57,9 +57,9 @@ std::vector<int> cardIdsArg(const WndArgs& args) {
     return {};
 }
 
-engine::NodeHandle ownerArg(const WndArgs& args, std::size_t index) {
+std::optional<engine::NodeHandle> ownerArg(const WndArgs& args, std::size_t index) {
     const auto* owner = wndArg<engine::NodeHandle>(args, index, "cards");
-    return owner ? *owner : engine::NodeHandle();
+    return owner ? std::optional(*owner) : std::nullopt;
 }
 
 WndResultFunc callbackArg(const WndArgs& args) {
@@ -245,17 +245,17 @@ void CollectCardManager::credit(std::int64_t gold, std::string_view why) {
     refreshLobby();
 }
 
-void CollectCardManager::deliverFinish(const WndResultFunc& callback, const engine::NodeHandle& owner,
+void CollectCardManager::deliverFinish(const WndResultFunc& callback, const std::optional<engine::NodeHandle>& owner,
                                        std::int64_t gold) {
     if (!callback) return;  // shown without a result function: credited when it opened
-    if (ownerInScene(owner))
+    if (!owner || ownerInScene(*owner))
         callback(std::string_view(WND_NAME::COLLECTFINISH_WND), std::any(gold));
     else
         credit(gold, "the set-complete popup's owner is gone");
 }
 
-void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback, const engine::NodeHandle& owner,
-                                           std::int64_t gold) {
+void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback,
+                                           const std::optional<engine::NodeHandle>& owner, std::int64_t gold) {
     if (!callback) return;  // shown without a result function: credited when it opened
     engine::logInfo("cards: the set-complete popup went without closing; its reward is handed over");
     deliverFinish(callback, owner, gold);
@@ -322,9 +322,9 @@ void CollectCardManager::_closeCardWinWnd(const WndArgs& args) {
     std::any result = args.empty() ? std::any() : args[0];
     if (!result.has_value() && wnd->groupid) result = *wnd->groupid;
     const WndResultFunc callback = wnd->callback;
-    const engine::NodeHandle owner = wnd->owner;
+    const std::optional<engine::NodeHandle> owner = wnd->owner;
     m_cardWinWnd.close();
-    if (callback && !owner.expired()) {
+    if (callback && (!owner || !owner->expired())) {
         callback(std::string_view(WND_NAME::CARDWIN_WND), result);
     } else if (const int* set = std::any_cast<int>(&result)) {
         // The opener is gone (the machine closed first): the completed set is still claimed, and its
@@ -359,7 +359,7 @@ void CollectCardManager::_closeCollectFinishWnd(const WndArgs&) {
     if (!wnd) return;
     wnd->closed = true;  // the coins go out here, not again when it leaves the screen
     const WndResultFunc callback = wnd->callback;
-    const engine::NodeHandle owner = wnd->owner;
+    const std::optional<engine::NodeHandle> owner = wnd->owner;
     const std::int64_t gold = wnd->gold;
     m_collectFinishWnd.close();
     deliverFinish(callback, owner, gold);

@@ -110,8 +110,10 @@ private:
     // The manager's own credit of a reward nobody else can take.
     void credit(std::int64_t gold, std::string_view why);
     // A set-complete popup that went without closing hands its reward over as a close would.
-    void onFinishPopupGone(const WndResultFunc& callback, const engine::NodeHandle& owner, std::int64_t gold);
-    void deliverFinish(const WndResultFunc& callback, const engine::NodeHandle& owner, std::int64_t gold);
+    void onFinishPopupGone(const WndResultFunc& callback, const std::optional<engine::NodeHandle>& owner,
+                           std::int64_t gold);
+    void deliverFinish(const WndResultFunc& callback, const std::optional<engine::NodeHandle>& owner,
+                       std::int64_t gold);
     void _startTimer();
 
     LifeToken life_;

@@ -5,7 +5,8 @@
 // owner is gone, or is not in the current scene, is never called. The card popups open with
 //     CARDWIN_WND:       (WndResultFunc, std::vector<int> card ids[, engine::NodeHandle owner])
 //     COLLECTFINISH_WND: (WndResultFunc, std::int64_t coins, nlohmann::json set row[, engine::NodeHandle owner])
-// and hand back ("CardWinWnd", int set id or nothing) and ("CollectFinishWnd", std::int64_t coins).
+// and hand back ("CardWinWnd", int set id or nothing) and ("CollectFinishWnd", std::int64_t coins). A
+// popup opened without an owner calls its result function whatever became of the opener.
 // A set reward whose owner cannot take it is credited to the player record by the card manager.
 #include <functional>
 #include <vector>

@@ -359,6 +359,20 @@ TEST_F(CardsTest, ACardWinClosedAfterItsMachineStillClaimsTheSet) {
     EXPECT_TRUE(finish());
 }
 
+TEST_F(CardsTest, APopupOpenedWithoutAnOwnerAlwaysHandsItsResultBack) {
+    std::vector<std::string> results;
+    const WndResultFunc record = [&results](std::optional<std::string_view> name, const std::any&) {
+        results.emplace_back(name.value_or(""));
+    };
+    own(setCards(1001, 9));
+    popwnd().open(WND_NAME::CARDWIN_WND, {record, std::vector<int>{100110}});
+    cards->cardWinWnd()->onCloseWnd();
+    popwnd().open(WND_NAME::COLLECTFINISH_WND, {record, std::int64_t{100000}, json::object()});
+    finish()->onCloseWnd();
+    EXPECT_EQ(results, (std::vector<std::string>{"CardWinWnd", "CollectFinishWnd"}));
+    EXPECT_TRUE(network->sent.empty()) << "the set is the opener's to claim";
+}
+
 TEST_F(CardsTest, TheShareTextsComeFromTheShareRows) {
     const json share = json::array({{{"id", 6}, {"desc", "Cards %s!"}}, {{"id", 7}, {"desc", "Done %s %d%% %s"}}});
     auto lobbyData = std::make_shared<MainUIData>(json::array(), share, json::array(), json::array());

@@ -164,10 +164,10 @@ TEST_F(CardRoadTest, CheckItOutGoesToTheLobbyAndTheRewardArrivingMeanwhileIsCred
 TEST_F(CardRoadTest, AHostileRewardIsARefusalAndPaysNothing) {
     enterLobby();
     nineOwnedAndTheTenthScripted();
-    misbehave({{"kind", "replace"},
-               {"msgname", "collect_card_group_reward_c2s"},
-               {"messages",
-                {{{"msgid", 44}, {"msgname", "collect_card_group_reward_success_s2c"}, {"gold", -100000}}}}});
+    misbehave(
+        {{"kind", "replace"},
+         {"msgname", "collect_card_group_reward_c2s"},
+         {"messages", {{{"msgid", 44}, {"msgname", "collect_card_group_reward_success_s2c"}, {"gold", -100000}}}}});
     spin();
     const std::uint64_t before = clientGold();
     ASSERT_TRUE(stepUntil([&] { return opener->replies.size() == 1; }));
