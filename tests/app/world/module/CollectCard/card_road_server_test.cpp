@@ -36,11 +36,8 @@ struct CardSuite {
 class CardRoadTest : public testing_support::ServerRoadTest<CardSuite> {
 protected:
     void enterLobby() {
-        launch();
-        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-        tapOn(login()->loginWnd()->laterBtn);
-        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
-        director().applyPendingScene();
+        enterLobbyAsGuest();
+        if (HasFatalFailure()) return;
         opener = engine::Node::create<testing_support::CardOpener>();
         UIManager::getCurSceneLayer(MAINUI_LAYER)->addChild(opener);
         global().networkMgr->AddHandler("user_theme_spin_success_s2c",
