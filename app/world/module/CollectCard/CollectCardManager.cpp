@@ -12,6 +12,7 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/CollectCard/CardWinWnd.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
+#include "app/world/module/game/GameManagerInterface.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
@@ -77,6 +78,12 @@ std::optional<std::int64_t> coinsArg(const WndArgs& args) {
 
 void refreshLobby() {
     callMgr(global().uicenterMgr, "uicenterMgr:refresh", [](UICenterManagerInterface& lobby) { lobby.refresh(); });
+}
+
+// The new balance on the lobby and on the top bar, wherever the player is.
+void refreshBalance() {
+    refreshLobby();
+    callMgr(global().gameMgr, "gameMgr:refresh", [](GameManagerInterface& game) { game.refresh(); });
 }
 
 }  // namespace
@@ -242,7 +249,7 @@ void CollectCardManager::credit(std::int64_t gold, std::string_view why) {
                     " credited by the card manager: " + std::string(why));
     Role& role = global().role;
     role.gold = int64::i64_add(role.gold, int64::i64_ax(gold >> 32, static_cast<std::uint32_t>(gold & 0xFFFFFFFF)));
-    refreshLobby();
+    refreshBalance();
 }
 
 void CollectCardManager::deliverFinish(const WndResultFunc& callback, const std::optional<engine::NodeHandle>& owner,

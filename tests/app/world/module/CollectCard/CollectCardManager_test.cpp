@@ -309,6 +309,7 @@ TEST_F(CardsTest, AnOwnerGoneBeforeTheReplyLeavesTheCreditToTheManager) {
     opener.reset();
     reward(200000);
     EXPECT_EQ(gold(), start + 200000) << "credited at once";
+    EXPECT_EQ(scenes.calls.back(), "gameMgr:refresh") << "the top bar shows it";
     ASSERT_TRUE(finish());
     EXPECT_FALSE(finish()->callback) << "shown without a result function";
     EXPECT_EQ(rowId(*finish()), 1005);
