@@ -15,6 +15,7 @@
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/activity/ActivityManager.h"
+#include "app/world/module/CollectCard/CollectCardManager.h"
 #include "app/world/module/charge/ChargeManager.h"
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
@@ -80,7 +81,7 @@ constexpr Slot kCreationOrder[] = {
     {"activityMgr", [](Global& g) { g.activityMgr = std::make_shared<ActivityManager>(); }},
     {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
     {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
-    {"cardMgr", nullptr},
+    {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
     {"friendMgr", nullptr},
     {"notifyMgr", nullptr},
     {"raceMgr", nullptr},

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -63,6 +64,8 @@ struct Role {
   std::vector<int> themeids{1001};
   std::map<int, MachinePlay> machines;  // by machine id
   int creditedPurchases = 0;            // store purchases credited so far (the first gets the first-time bonus)
+  std::map<int, int> cards;             // owned cards: card id -> copies
+  std::set<int> paidSets;               // card sets whose reward was paid
 
   std::uint64_t gold() const { return gold_; }
 

@@ -94,6 +94,9 @@ bool GameServer::Impl::start(std::string* error) {
     }
     std::lock_guard lock(stateMutex);
     state.machines.emplace(std::move(tables), seed);
+    std::vector<std::string> cardProblems;
+    state.cards.emplace(CardBook::load(*options.dataDir, seed, &cardProblems));
+    for (const auto& problem : cardProblems) std::cerr << "lumatide-game-server: card tables: " << problem << std::endl;
   }
   for (const auto& given : options.misbehaviours) {
     std::string problem;

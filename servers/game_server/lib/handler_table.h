@@ -20,6 +20,7 @@ namespace game_server {
 enum class Endpoint { Game, Auth, Bind };
 
 class MachineRoom;
+class CardBook;
 
 std::string_view endpointPath(Endpoint endpoint);
 std::optional<Endpoint> endpointForPath(std::string_view path);
@@ -34,6 +35,7 @@ struct HandlerContext {
   std::optional<long long> serial;    // the request's serial header, when it is a serial
   MachineRoom* machines = nullptr;    // the machines the server plays; none without tables
   const BonusClock* clock = nullptr;  // the bonuses' day start and chest interval; defaults without one
+  CardBook* cards = nullptr;         // the card sets and cards; none without tables
 
   // The cause of a gold change this request makes, naming its message id and serial:
   // context.accounts.changeGold(archive, amount, context.goldCause("spin")).

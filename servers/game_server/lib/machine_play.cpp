@@ -247,6 +247,17 @@ std::optional<std::string> MachineRoom::readReels(const MachineTheme& theme, con
     }
     reels->replaces.push_back({static_cast<int>(*index), theme.wild()});
   }
+  if (given.contains("cardids")) {
+    const json& cards = given["cardids"];
+    if (!cards.is_array()) return "\"cardids\" is a list of card ids";
+    reels->cardsGiven = true;
+    auto& ids = reels->cardids;
+    for (const auto& card : cards) {
+      const auto id = wholeNumber(card);
+      if (!id || *id < 0 || *id > INT32_MAX) return "a card id is a whole number";
+      ids.push_back(static_cast<int>(*id));
+    }
+  }
   return std::nullopt;
 }
 

@@ -26,6 +26,8 @@ struct CellSymbol {
 struct Reels {
   std::vector<int> grid;             // the symbol of cell index i at grid[i - 1]
   std::vector<CellSymbol> replaces;  // cells that turn wild once the reels have stopped
+  bool cardsGiven = false;           // a canned result names its cards; otherwise the card book draws them
+  std::vector<int> cardids;
 };
 
 struct LineWin {

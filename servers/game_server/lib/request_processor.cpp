@@ -188,10 +188,16 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
         record.replayed = true;
       } else {
         const Session* session = namedSession ? state.accounts.findSession(*namedSession) : nullptr;
-        HandlerContext context{
-            *endpoint,      *record.message, session,       now,
-            state.accounts, effects,         record.serial, state.machines ? &*state.machines : nullptr,
-            &state.clock};
+        HandlerContext context{*endpoint,
+                               *record.message,
+                               session,
+                               now,
+                               state.accounts,
+                               effects,
+                               record.serial,
+                               state.machines ? &*state.machines : nullptr,
+                               &state.clock,
+                               state.cards ? &*state.cards : nullptr};
         try {
           answer = entry->handler(context);
           if (storable) {

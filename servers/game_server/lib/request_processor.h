@@ -8,6 +8,7 @@
 #include "game_server/lib/bonus_clock.h"
 
 #include "game_server/lib/accounts.h"
+#include "game_server/lib/card_book.h"
 #include "game_server/lib/handler_table.h"
 #include "game_server/lib/machine_play.h"
 #include "game_server/lib/misbehaviour.h"
@@ -26,6 +27,7 @@ struct ServerState {
   SerialBook serials;
   ReplyCache replies;
   std::optional<MachineRoom> machines;  // present when the server was given the machine tables
+  std::optional<CardBook> cards;        // present when the server was given the data tables
 };
 
 struct IncomingRequest {

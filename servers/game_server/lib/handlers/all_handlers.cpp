@@ -14,6 +14,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerStoreHandlers(table, store);
   registerLobbyHandlers(table);
   registerLotteryHandlers(table, store.dataDir);
+  registerCardHandlers(table, store);
 }
 
 }  // namespace game_server

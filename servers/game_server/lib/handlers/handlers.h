@@ -31,6 +31,11 @@ void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
 void registerLobbyHandlers(HandlerTable& table);
 // The daily wheel's and the treasure chest's plays (64), paid from the client's tables in `dataDir`.
 void registerLotteryHandlers(HandlerTable& table, const std::filesystem::path& dataDir);
+// The card list (40) and the set-reward claim (43).
+void registerCardHandlers(HandlerTable& table, const StoreOptions& store);
+// The cards a spin awards (canned, else drawn), added to the player's owned cards; the card ids go
+// into the reply as they are, owned or not.
+std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::vector<int>* canned);
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 

@@ -113,7 +113,17 @@ nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, l
       role.themeids.push_back(id.get<int>());
     }
   }
+  // "cards": the owned cards, one copy each, replacing the list (the sets paid stay paid).
+  if (auto cards = command.find("cards"); cards != command.end()) {
+    if (!cards->is_array()) return failure("cards must be a list of card ids");
+    role.cards.clear();
+    for (const auto& id : *cards) {
+      if (!id.is_number_integer()) return failure("cards must be a list of card ids");
+      ++role.cards[id.get<int>()];
+    }
+  }
   const std::uint64_t before = archive.role.gold();
+  archive.role.cards = role.cards;
   archive.role.lv = role.lv;
   archive.role.vip = role.vip;
   archive.role.vipexp = role.vipexp;

@@ -168,7 +168,7 @@ std::vector<json> spin(HandlerContext& context) {
   }
   json rewardinfo = {{"exp", amountToWire(exp)},
                      {"gold", amountToWire(static_cast<std::uint64_t>(win))},
-                     {"cardids", json::array()},
+                     {"cardids", awardSpinCards(context, role, reels.cardsGiven ? &reels.cardids : nullptr)},
                      {"gameid", gameid},
                      {"spin", result.freeSpins}};
   return {makeMessage("user_theme_spin_success_s2c", {{"symbols", std::move(symbols)},

@@ -97,6 +97,15 @@ protected:
         run = global().runNumber();
     }
 
+    // Starts the client and enters the lobby as a guest.
+    void enterLobbyAsGuest() {
+        launch();
+        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
+        tapOn(login()->loginWnd()->laterBtn);
+        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
+        director().applyPendingScene();
+    }
+
     HttpClient* transport() {
         auto network = Global::hasCurrent() ? std::dynamic_pointer_cast<NetworkManager>(global().networkMgr) : nullptr;
         return network ? network->httpClient() : nullptr;

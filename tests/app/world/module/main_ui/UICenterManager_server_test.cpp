@@ -46,11 +46,7 @@ class LobbyRoadTest : public testing_support::ServerRoadTest<LobbySuite> {
 protected:
     // Signs in as a guest and enters the lobby.
     void enterLobby() {
-        launch();
-        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-        tapOn(login()->loginWnd()->laterBtn);
-        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
-        director().applyPendingScene();
+        enterLobbyAsGuest();
         notify = std::make_shared<testing_support::FakeNotify>(scenes);
         global().notifyMgr = notify;
     }
