@@ -21,16 +21,6 @@ void show(const engine::NodePtr& node, bool visible) {
     if (node) node->setVisible(visible);
 }
 
-void onRelease(const engine::NodePtr& node, std::function<void()> action) {
-    auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-    if (!widget) return;
-    widget->setTouchEnabled(true);
-    if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(widget)) button->setPressedActionEnabled(true);
-    widget->addTouchEventListener([action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended) action();
-    });
-}
-
 void addDimBackdrop(BaseWnd& wnd, bool takesTouches) {
     wnd.bg_layer = engine::ColorLayer::create({0, 0, 0, BaseWnd::kDimAlpha});
     if (takesTouches) wnd.bg_layer->setTouchBlocking(true);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/utils/widget_util.h"
 #include "app/world/module/shop/ShopWndData.h"
 #include "engine/core/node.h"
 
@@ -24,8 +25,7 @@ std::shared_ptr<T> control(const engine::NodePtr& root, std::string_view name) {
 void setText(const engine::NodePtr& root, std::string_view name, const std::string& text);
 void show(const engine::NodePtr& node, bool visible);
 
-// Runs `action` when a touch ends on the widget (a button zooms while pressed); not a widget: nothing.
-void onRelease(const engine::NodePtr& node, std::function<void()> action);
+using widget_util::onRelease;
 
 // Adds a full-screen dim backdrop beneath the window's layouts; `takesTouches` makes it swallow the
 // touches that reach it.
