@@ -41,6 +41,7 @@ void UnlockNewTheme::init() {
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kSheet);
     const engine::Size screen = engine::Director::instance().getVisibleSize();
     bg_layer = engine::ColorLayer::create({0, 0, 0, kDim}, screen.width, screen.height);
+    bg_layer->setTouchBlocking(true);
     addChild(bg_layer);
     if (auto layout = engine::ui::LayoutLoader::instance().load(kLayout)) {
         csb = layout.root;
