@@ -531,7 +531,7 @@ void MainUIWnd::handleArrival() {
         withTopBar([](TopWndInterface& bar) { bar.updateLvExp(0); });
         return;
     }
-    const int percent = static_cast<int>(computeExp());
+    const int percent = static_cast<int>(std::min<std::uint32_t>(computeExp(), 100));
     withTopBar([percent](TopWndInterface& bar) {
         bar.SetCredits(std::nullopt);
         bar.updateLvExp(percent);

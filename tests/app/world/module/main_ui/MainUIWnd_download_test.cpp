@@ -1,16 +1,14 @@
 // The lobby screen's theme downloads: with a recording downloader for the ring and the tile, and with
 // the client's own downloader against the stand-in download server, in-process.
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include <gtest/gtest.h>
 
-#include "app/network/DownloadHttp.h"
 #include "app/utils/userdata_option.h"
 #include "app/world/module/main_ui/lobby_screen_fixture.h"
 #include "app/world/support/fake_download.h"
+#include "app/world/support/theme_server.h"
 #include "download_server/lib/download_server.h"
 #include "download_server/lib/faults.h"
 #include "download_server/lib/packages.h"
@@ -200,19 +198,12 @@ class LobbyServerDownloadTest : public LobbyDownloadTest {
 protected:
     void SetUp() override {
         LobbyDownloadTest::SetUp();
-        scratch = writable.parent_path() / (writable.filename().string() + ".scratch");
-        fs::remove_all(scratch);
-        download_server::ServerOptions options;
-        options.root = scratch / "root";
-        server = std::make_unique<download_server::DownloadServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-        global().config.set("CONFIG_THEME_VERSION_URL", server->baseUrl() + "/slots/themes/");
+        themes_ = std::make_unique<testing_support::ThemeServer>(writable);
+        scratch = themes_->scratch;
+        server = themes_->server.get();
     }
     void TearDown() override {
-        download_http::useLayer(nullptr);
-        server.reset();
-        fs::remove_all(scratch);
+        themes_.reset();
         LobbyDownloadTest::TearDown();
     }
     void publish(int machine, const std::string& ver) {
@@ -225,13 +216,7 @@ protected:
                                                 &error))
             << error;
     }
-    bool stepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            director().stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    bool stepUntil(const std::function<bool()>& done) { return testing_support::stepFramesUntil(done); }
     void addFault(const std::string& rule) {
         std::string error;
         auto fault = download_server::parseFault(rule, &error);
@@ -239,8 +224,9 @@ protected:
         server->addFault(*fault);
     }
 
+    std::unique_ptr<testing_support::ThemeServer> themes_;
     fs::path scratch;
-    std::unique_ptr<download_server::DownloadServer> server;
+    download_server::DownloadServer* server = nullptr;
 };
 
 TEST_F(LobbyServerDownloadTest, AnArrivalDownloadsUnpacksRecordsAndEntersOnce) {
@@ -283,6 +269,36 @@ TEST_F(LobbyServerDownloadTest, AMissingOrCorruptPackageLeavesTheTileAsItWas) {
         EXPECT_EQ(stateOnDisk(id), 0);
         EXPECT_EQ(version(id), "");
     }
+    EXPECT_EQ(sentCount(31), 0);
+}
+
+TEST_F(LobbyServerDownloadTest, TileAndUpdateBadgeAtOnceThenAReportAfterTheLobbyHasGone) {
+    publish(1002, "1.1");
+    publish(1003, "1.0");
+    announce(1002, "1.1", "1.0");
+    announce(1003, "1.0");
+    auto s = enter();
+    auto& tile = *s->tileById(1002);
+    ASSERT_TRUE(shown(tile.Button_update));
+    tapTile(*s, 1002);
+    tapAt(centre(tile.Button_update).x, centre(tile.Button_update).y);
+    ASSERT_TRUE(tile.themeControl->isDownload);
+    ASSERT_TRUE(tile.updateControl->isDownload);
+    ASSERT_TRUE(stepUntil([&] { return !tile.themeControl->isDownload && !tile.updateControl->isDownload; }));
+    EXPECT_EQ(server->countOf("/slots/themes/1002-1.1.thm"), 2);
+    EXPECT_EQ(stateOnDisk(1002), 1);
+    EXPECT_EQ(version(1002), "1.1");
+    EXPECT_FALSE(shown(tile.Button_update));
+    EXPECT_EQ(sentCount(31), 0);
+
+    // 1003 asked for, then the lobby scene ends before the package arrives.
+    tapTile(*s, 1003);
+    std::weak_ptr<MainUIWnd> gone = s;
+    s.reset();
+    runLobby();
+    ASSERT_TRUE(stepUntil([&] { return stateOnDisk(1003) == 1; }));
+    EXPECT_TRUE(gone.expired());
+    EXPECT_EQ(version(1003), "1.0");
     EXPECT_EQ(sentCount(31), 0);
 }
 
