@@ -117,7 +117,9 @@ void onThemeReport(const DownloadEvent& event, ThemeDownload& d) {
     if (ring) ring->setPercent(100);
     recordDownloaded(d.id, d.version);
     show(d.Image_downbg.lock(), false);
-    if (d.isUpdate) show(d.Button_update.lock(), false);
+    // The announced version is installed now, so the update badge has nothing left to offer.
+    if (d.isUpdate || userdata_util::get_str(setting_key::themeVersionNew(d.id)) == d.version)
+        show(d.Button_update.lock(), false);
     if (!screen) {
         engine::logInfo("MainUIWnd: machine " + std::to_string(d.id) + " arrived after the lobby screen had gone");
         return;
