@@ -59,6 +59,7 @@ TEST_F(LobbyFakeDownloadTest, ProgressFillsTheRingAndOnlyTheCompletionRecordsAnd
     EXPECT_EQ(ring->display()->getPosition(), tile.Image_downbg->getPosition());
     EXPECT_TRUE(shown(tile.Image_downbg));
     EXPECT_FALSE(shown(tile.Image_down));
+    EXPECT_TRUE(shown(tile.Button_update));  // announced, not installed
     EXPECT_TRUE(tile.themeControl->isDownload);
 
     fake.report(DownloadEvent::progress(37.9));
@@ -77,6 +78,7 @@ TEST_F(LobbyFakeDownloadTest, ProgressFillsTheRingAndOnlyTheCompletionRecordsAnd
     EXPECT_EQ(version(1002), "1.0.0");
     EXPECT_FALSE(shown(tile.Image_downbg));
     EXPECT_FALSE(shown(tile.Image_down));
+    EXPECT_FALSE(shown(tile.Button_update));  // the announced version is the installed one now
     ASSERT_EQ(sentCount(31), 1);
     EXPECT_EQ(network->sent.back().value("themeid", 0), 1002);
     fake.report(DownloadEvent::done());  // a stray second report changes nothing
