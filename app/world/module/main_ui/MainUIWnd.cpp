@@ -192,7 +192,8 @@ void MainUIWnd::initBackground() {
         engine::Size size;
         float rotation;
     };
-    for (const Shade& shade : {Shade{"Node_bgMask1", {screen.width, 200}, 180}, Shade{"Node_bgMask2", {1536, 200}, 90}}) {
+    for (const Shade& shade :
+         {Shade{"Node_bgMask1", {screen.width, 200}, 180}, Shade{"Node_bgMask2", {1536, 200}, 90}}) {
         auto holder = csb->findChildRecursive(shade.holder);
         auto slice = engine::NineSliceSprite::createWithSpriteFrameName("common_vLine.png");
         if (!holder || !slice) continue;
@@ -284,13 +285,11 @@ std::shared_ptr<MainUIWnd::Tile> MainUIWnd::makeTile(const ThemeRecord& record) 
     tile->Text_prizes = find("Text_prizes");
     tile->Image_downbg = find("Image_downbg");
     if (tile->Button_theme) {
-        if (engine::SpriteFrameCache::instance().getSpriteFrameByName(record.themetoppic))
-        {
+        if (engine::SpriteFrameCache::instance().getSpriteFrameByName(record.themetoppic)) {
             tile->Button_theme->loadTextureNormal(record.themetoppic);
             tile->Button_theme->loadTexturePressed(record.themetoppic);
             tile->Button_theme->loadTextureDisabled(record.themetoppic);
-        }
-        else
+        } else
             engine::logWarning("MainUIWnd: machine " + std::to_string(record.themeID) + " has no picture " +
                                record.themetoppic);
         tile->Button_theme->setTag(record.themeID);
@@ -417,12 +416,11 @@ void MainUIWnd::moveFl(Tile& tile) {
     std::weak_ptr<Tile> weak;
     for (auto& t : tiles_)
         if (t.get() == &tile) weak = t;
-    auto slide = engine::Sequence::create({engine::MoveBy::create(kSlideSeconds, {width, 0}),
-                                           engine::DelayTime::create(kSlideHold),
-                                           engine::MoveBy::create(kSlideSeconds, {-width, 0}),
-                                           engine::CallFunc::create([weak] {
-                                               if (auto t = weak.lock()) t->slide = false;
-                                           })});
+    auto slide = engine::Sequence::create(
+        {engine::MoveBy::create(kSlideSeconds, {width, 0}), engine::DelayTime::create(kSlideHold),
+         engine::MoveBy::create(kSlideSeconds, {-width, 0}), engine::CallFunc::create([weak] {
+             if (auto t = weak.lock()) t->slide = false;
+         })});
     slide->setTag(kSlideTag);
     flag->runAction(slide);
 }

@@ -30,8 +30,8 @@ public:
     static constexpr const char* kComingSoonPic = "gameList_comesoon.png";
     static constexpr const char* kArrowPic = "common_arrow.png";
     static constexpr const char* kRingPic = "common_processbar.png";
-    static constexpr float kListLeft = 100;     // the list's left edge from the screen's, whatever its width
-    static constexpr float kCellGap = 40;       // between cells
+    static constexpr float kListLeft = 100;            // the list's left edge from the screen's, whatever its width
+    static constexpr float kCellGap = 40;              // between cells
     static constexpr float kTapDistance = 100.0f / 6;  // a touch moving farther is a drag
     static constexpr float kSlideSeconds = 0.3f, kSlideHold = 2.0f;
     static constexpr int kRingOrder = 100;

@@ -214,8 +214,8 @@ protected:
         std::ofstream(res / "data/game_theme_line.json") << "[]";
         std::ofstream(res / "padding.txt") << std::string(300000, 'p');  // several progress reports
         std::string error;
-        ASSERT_TRUE(download_server::writeTheme(scratch / "root", machine, ver, scratch / "src" / std::to_string(machine),
-                                                &error))
+        ASSERT_TRUE(download_server::writeTheme(scratch / "root", machine, ver,
+                                                scratch / "src" / std::to_string(machine), &error))
             << error;
     }
     bool stepUntil(const std::function<bool()>& done) { return testing_support::stepFramesUntil(done); }

@@ -27,7 +27,12 @@ protected:
 TEST_F(LobbyScreenshotTest, EveryTileStateARingMidWayAndTheUnlockPopup) {
     director().screen().frameSize = {1366, 768};
     // Downloaded with an update; to download; locked by level; paid; coming soon (both pictures).
-    themes() = {row(1001), row(1002), row(1003, 9), row(1004), row(1005, 1, 1, 500), row(1006, 1, 0),
+    themes() = {row(1001),
+                row(1002),
+                row(1003, 9),
+                row(1004),
+                row(1005, 1, 1, 500),
+                row(1006, 1, 0),
                 row(1007, 10, 0, 0, "gameList_comesoon.png")};
     for (int i = 0; i < 6; ++i) themes()[i].themetoppic = "gameList_theme_" + std::to_string(i + 1) + ".png";
     userdata_util::save_str(setting_key::themeVersionNew(1001), "1.0.1");

@@ -44,7 +44,9 @@ TEST_F(LobbyScreenTest, TheRowHoldsThreeTilesThenAnArrowAndScrollsWhenWiderThanT
                 const auto& cell = s->cells()[i];
                 const bool separator = (i + 1) % 4 == 0;
                 EXPECT_EQ(separator, cell->getTag() == -1) << i;
-                if (!separator) EXPECT_EQ(cell->getTag(), 1001 + tiles++);
+                if (!separator) {
+                    EXPECT_EQ(cell->getTag(), 1001 + tiles++);
+                }
                 EXPECT_FLOAT_EQ(cell->getPositionX(), x) << i;
                 x += cell->getContentSize().width + MainUIWnd::kCellGap;
                 scrolling += cell->getContentSize().width + 2 * MainUIWnd::kCellGap;
@@ -115,7 +117,9 @@ TEST_F(LobbyScreenTest, TileRulesGiveTheBadgesAndWhatATapDoes) {
         EXPECT_FALSE(shown(tile.Text_prizes));
         EXPECT_FALSE(shown(tile.Image_downbg));
         if (!c.lock && !c.key && c.record.opening == 1) continue;
-        if (c.record.unlock_lv > 3) EXPECT_EQ(tile.Text_lv->getString(), std::to_string(c.record.unlock_lv));
+        if (c.record.unlock_lv > 3) {
+            EXPECT_EQ(tile.Text_lv->getString(), std::to_string(c.record.unlock_lv));
+        }
 
         const std::size_t sent = network->sent.size(), requests = downloads.made.size();
         const engine::Vec2 flagAt = tile.Image_lv->getPosition();

@@ -6,9 +6,9 @@
 
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
+#include "app/utils/userdata_option.h"
 #include "app/world/module/main_ui/lobby_screen_fixture.h"
 #include "app/world/support/fake_download.h"
-#include "app/utils/userdata_option.h"
 #include "engine/render/color_layer.h"
 #include "engine/render/sprite.h"
 

@@ -63,7 +63,9 @@ protected:
         s.list()->setInnerContainerPosition({-tile->cell->getPositionX(), 0});
         return *tile;
     }
-    void tapTile(MainUIWnd& s, int id) { tapAt(centre(inView(s, id).Button_theme).x, centre(s.tileById(id)->Button_theme).y); }
+    void tapTile(MainUIWnd& s, int id) {
+        tapAt(centre(inView(s, id).Button_theme).x, centre(s.tileById(id)->Button_theme).y);
+    }
     // Steps the frame loop `seconds` in 1/60 s frames.
     void run(double seconds) { director().stepFrames(static_cast<int>(seconds * 60 + 0.5)); }
 };
