@@ -52,6 +52,9 @@ for package in build/assets-generated/themes/*/; do
   build/servers/download_server/lumatide-download-pack theme --root build/download-root \
     --id "$(basename "$package")" --version 1.0.0 --from "$package" --list 1 >/dev/null
 done
+# Machine 1001 ships with the client at 1.0.0; a newer package is announced, so its tile offers the update.
+build/servers/download_server/lumatide-download-pack theme --root build/download-root \
+  --id 1001 --version 1.0.1 --from build/assets-generated/themes/1001/ --list 1 >/dev/null
 build/servers/download_server/lumatide-download-server --root build/download-root --port 0 \
   --port-file "$work/download-port" --quiet 2>"$work/download-server.err" &
 servers+=($!)

@@ -25,6 +25,9 @@ public:
 class UnlockPopup : public BaseWnd {
 public:
     virtual void updateFrame(std::int64_t now) = 0;
+    // The machine the unlock check found, the second open argument; the popup shows it when the
+    // theme table has it.
+    virtual void showTheme(int /*themeID*/) {}
     std::function<void()> unlockCallback;
 };
 

@@ -14,6 +14,8 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameManagerInterface.h"
+#include "app/world/module/main_ui/MainUIWnd.h"
+#include "app/world/module/main_ui/UnlockNewTheme.h"
 #include "app/world/module/notify/NotifyManagerInterface.h"
 #include "engine/base/log.h"
 #include "engine/platform/device.h"
@@ -62,7 +64,18 @@ LobbyWindowFactories& lobbyWindowFactories() {
     return factories;
 }
 
+void UICenterManager::installLobbyWindows() {
+    auto& f = lobbyWindowFactories();
+    if (!f.lobbyScreen)
+        f.lobbyScreen = [](const SceneData& d) -> std::shared_ptr<LobbyScreen> {
+            return engine::Node::create<MainUIWnd>(d);
+        };
+    if (!f.unlockPopup)
+        f.unlockPopup = []() -> std::shared_ptr<UnlockPopup> { return engine::Node::create<UnlockNewTheme>(); };
+}
+
 UICenterManager::UICenterManager() {
+    installLobbyWindows();
     m_packet = std::make_unique<MainUIPacket>(*this, life_.watch());
     registerWindows();
     facebook_ = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
@@ -124,10 +137,13 @@ std::shared_ptr<BaseWnd> UICenterManager::openBottom() {
 std::shared_ptr<BaseWnd> UICenterManager::openUnlock(const WndArgs& args) {
     const auto& make = lobbyWindowFactories().unlockPopup;
     if (!installed(make, WND_NAME::UNLOCKNEWTHEME)) return nullptr;
+    const bool created = !m_unlockwnd.exists();
     auto popup = m_unlockwnd.open(MSG_LAYER, WND_NAME::UNLOCKNEWTHEME, make);
     if (!popup) return nullptr;
     if (const auto* callback = wndArg<std::function<void()>>(args, 0, WND_NAME::UNLOCKNEWTHEME))
         popup->unlockCallback = *callback;
+    if (const auto* themeID = wndArg<int>(args, 1, WND_NAME::UNLOCKNEWTHEME); themeID && created)
+        popup->showTheme(*themeID);
     _startTimer();
     return popup;
 }

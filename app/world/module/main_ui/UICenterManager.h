@@ -82,6 +82,8 @@ private:
     void _startTimer();
     void _stopTimer();
     void registerWindows();
+    // The lobby screen's and the unlock popup's factories, unless something else installed its own.
+    static void installLobbyWindows();
     std::shared_ptr<BaseWnd> openTop(const WndArgs& args);
     void closeTop();
     std::shared_ptr<BaseWnd> openBottom();

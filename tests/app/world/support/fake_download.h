@@ -52,7 +52,11 @@ public:
             return fake;
         });
     }
-    ~FakeDownloads() { DownloadPic::setFactory(std::move(previous_)); }
+    // Transfers that never reported drop their callback records, which hold their downloaders.
+    ~FakeDownloads() {
+        for (auto& fake : made) fake->record.reset();
+        DownloadPic::setFactory(std::move(previous_));
+    }
     FakeDownloadPic* last() { return made.empty() ? nullptr : made.back().get(); }
 
     std::vector<std::shared_ptr<FakeDownloadPic>> made;

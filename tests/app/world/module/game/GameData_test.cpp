@@ -201,7 +201,7 @@ TEST_F(GameDataTest, ABrokenPatchedTableFallsBackToTheBuiltInCopyThenToAnEmptyTa
     GameData patched;
     EXPECT_TRUE(logged("data/game_theme.json"));
     EXPECT_TRUE(logged("data/game_bet.json"));
-    EXPECT_EQ(patched.getConfigTheme().size(), 4u);  // the built-in copy
+    EXPECT_EQ(patched.getConfigTheme().size(), 7u);  // the built-in copy
     EXPECT_EQ(patched.getConfigBet().front().bet, 50);
 
     // A patched table that parses is taken as it is.

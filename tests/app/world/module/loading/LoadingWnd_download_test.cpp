@@ -13,6 +13,7 @@
 #include "app/utils/userdata_util.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/LoadingWnd.h"
+#include "app/world/support/theme_server.h"
 #include "app/world/support/windows_fixture.h"
 #include "download_server/lib/download_server.h"
 #include "download_server/lib/packages.h"
@@ -26,20 +27,13 @@ class ThemeDownloadTest : public testing_support::WindowsTest {
 protected:
     void SetUp() override {
         WindowsTest::SetUp();
-        scratch = writable.parent_path() / (writable.filename().string() + ".scratch");
-        fs::remove_all(scratch);
-        download_server::ServerOptions options;
-        options.root = scratch / "root";
-        server = std::make_unique<download_server::DownloadServer>(options);
-        std::string error;
-        ASSERT_TRUE(server->start(&error)) << error;
-        global().config.set("CONFIG_THEME_VERSION_URL", server->baseUrl() + "/slots/themes/");
+        themes_ = std::make_unique<testing_support::ThemeServer>(writable);
+        scratch = themes_->scratch;
+        server = themes_->server.get();
         runLobby();
     }
     void TearDown() override {
-        download_http::useLayer(nullptr);
-        server.reset();
-        fs::remove_all(scratch);
+        themes_.reset();
         WindowsTest::TearDown();
     }
 
@@ -68,17 +62,12 @@ protected:
         std::ofstream(res / "padding.txt") << std::string(50000, 'p');
         ASSERT_TRUE(download_server::writeTheme(scratch / "root", machine, version, scratch / "src", &error)) << error;
     }
-    bool stepUntil(const std::function<bool()>& done) {
-        for (int i = 0; i < 5000 && !done(); ++i) {
-            director().stepFrames(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
+    bool stepUntil(const std::function<bool()>& done) { return testing_support::stepFramesUntil(done); }
     bool inScene(const char* name) { return director().getRunningScene()->getName() == name; }
 
+    std::unique_ptr<testing_support::ThemeServer> themes_;
     fs::path scratch;
-    std::unique_ptr<download_server::DownloadServer> server;
+    download_server::DownloadServer* server = nullptr;
 };
 
 TEST_F(ThemeDownloadTest, AMissingPackageIsDownloadedUnpackedAndTheMachineEntered) {

@@ -8,6 +8,7 @@
 #include "app/scenes/LoadingScene.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/SchedulerManager.h"
+#include "app/world/module/main_ui/MainUIWnd.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
 #include "engine/ui/widgets.h"
 #include "support/recording_bridge.h"
@@ -43,13 +44,14 @@ TEST_F(LobbyTest, InitUIOpensTopBarThenBottomBarThenTheLobbyScreenWithTheSceneDa
     EXPECT_EQ(lobby.calls.size(), 2u);
 }
 
-TEST_F(LobbyTest, WithoutLobbyWindowsInstalledTheLobbyHasOnlyItsTopBar) {
+TEST_F(LobbyTest, WithoutOtherWindowsInstalledTheLobbyHasItsTopBarAndItsOwnScreen) {
     lobbyWindowFactories() = {};  // the start-up installs the small windows
     auto& c = makeController();
     runLobby();
     c.initUI();
     EXPECT_TRUE(c.topBar());
-    EXPECT_FALSE(c.lobbyScreen());
+    EXPECT_TRUE(std::dynamic_pointer_cast<MainUIWnd>(c.lobbyScreen()));
+    EXPECT_TRUE(lobbyWindowFactories().unlockPopup);
     EXPECT_FALSE(c.m_mainUIBottom());
     EXPECT_TRUE(logged("MainBottom: this window is not part of the client yet"));
     popwnd().open(WND_NAME::SETTINGS_WND);
