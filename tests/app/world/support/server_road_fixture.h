@@ -7,6 +7,7 @@
 // The client runs on the test clock. A step waits (ten real seconds at most) until no request is on
 // the wire, then lets one second pass and runs one frame, so a slow loopback answer never counts as
 // a time-out.
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -20,9 +21,11 @@
 #include "app/GameStart.h"
 #include "app/Global.h"
 #include "app/bridge/native_env.h"
+#include "app/define/userdata_define.h"
 #include "app/network/NetworkManager.h"
 #include "app/network/NetworkServices.h"
 #include "app/scenes/MainScene.h"
+#include "app/utils/userdata_util.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/login/LoginManager.h"
 #include "app/world/module/login/LoginWnd.h"
@@ -55,6 +58,8 @@ protected:
 
     void SetUp() override {
         AppTest::SetUp();
+        // A returning player unless a test asks for the first-login bonus.
+        userdata_util::save_bool(setting_key::FIRST_BONUS, false);
         ASSERT_TRUE(server) << startProblem;
         server->control({{"command", "clear"}});
         server->control({{"command", "reset"}});
@@ -137,6 +142,16 @@ protected:
             step();
         }
         return done();
+    }
+    // Steps until the lobby screen's readiness query on arrival (61) has gone out and been answered, so
+    // its waiting cover no longer takes the test's taps.
+    void settleLobby() {
+        stepUntil([&] {
+            const auto names = requestNames();
+            return std::find(names.begin(), names.end(), "query_lottery_info_c2s") != names.end();
+        });
+        step();
+        step();
     }
     void tapOn(const engine::NodePtr& node) {
         const engine::Rect box = node->getWorldBoundingBox();

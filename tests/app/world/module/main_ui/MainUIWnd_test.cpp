@@ -210,6 +210,7 @@ TEST_F(LobbyScreenTest, AFirstLoginShowsZeroOpensTheBonusAndIgnoresTheArrivalReq
         ++bonusOpens;
         return engine::Node::create<BaseWnd>();
     };
+    userdata_util::save_bool(setting_key::FIRST_BONUS, true);
     global().role.lv = 1;
     global().role.exp = int64::i64(0);
     game->tables = GameData();
@@ -270,7 +271,7 @@ TEST_F(LobbyScreenTest, ArrivalRequestsAreHandledFirstMatchFirst) {
         enter(c.data);
         EXPECT_EQ(sentCount(31), c.enters);
         EXPECT_EQ(sentCount(61), c.lottery);
-        EXPECT_EQ(logged("cardMgr:send_query_card_info_c2s"), c.cardQuery);
+        EXPECT_EQ(sentCount(40), c.cardQuery ? 1 : 0);  // the album's card query
         EXPECT_EQ(windows[WND_NAME::RACELOBBYWND].opens - tournamentOpens, c.tournament ? 1 : 0);
         popwnd().hide(WND_NAME::RACELOBBYWND);
     }

@@ -57,10 +57,7 @@ protected:
 };
 
 TEST_F(SmallWindowsRoadTest, ANewPlayersFirstBonusShowsOverZeroAndCollectRefreshesTheLobby) {
-    testing_support::LobbyLog log;
-    lobbyWindowFactories().lobbyScreen = [&](const SceneData&) {
-        return engine::Node::create<testing_support::FakeScreen>(log);
-    };
+    userdata_util::save_bool(setting_key::FIRST_BONUS, true);
     launch();
     ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
     tapOn(login()->loginWnd()->laterBtn);
@@ -69,19 +66,23 @@ TEST_F(SmallWindowsRoadTest, ANewPlayersFirstBonusShowsOverZeroAndCollectRefresh
     ASSERT_EQ(global().role.lv, 1);
     ASSERT_EQ(int64::i64_toString10(global().role.gold), "1000000");
 
-    // What the lobby screen does on a new player's first entry.
-    lobby()->topBar()->SetCredits("0");
-    auto bonus = openWnd<FirstBonus>(WND_NAME::FIRSTBONUS_WND);
+    // The lobby screen opens the bonus over "0" on a new player's first entry, and asks for nothing yet.
+    ASSERT_TRUE(stepUntil([&] { return global().popwndMgr->isOpen(WND_NAME::FIRSTBONUS_WND); }));
+    auto bonus = std::dynamic_pointer_cast<FirstBonus>(global().popwndMgr->getWndByName(WND_NAME::FIRSTBONUS_WND));
     ASSERT_TRUE(bonus);
     step();
     EXPECT_EQ(coins(), "0");
     EXPECT_EQ(played().back(), FIRST_BONUS_SOUND);
+    auto lotteryQueries = [&] {
+        const auto names = requestNames();
+        return std::count(names.begin(), names.end(), "query_lottery_info_c2s");
+    };
+    EXPECT_EQ(lotteryQueries(), 0);
 
-    log.calls.clear();
     tapOn(bonus->control("Button_collect"));
     EXPECT_FALSE(global().popwndMgr->isOpen(WND_NAME::FIRSTBONUS_WND));
     EXPECT_EQ(played().back(), COL_COINS_SOUND);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"screen:refresh"}));
+    EXPECT_TRUE(stepUntil([&] { return coins() == "1,000,000" && lotteryQueries() == 1; }));
     EXPECT_EQ(int64::i64_toString10(global().role.gold), "1000000") << "the window moves no coins";
 }
 
@@ -91,6 +92,7 @@ TEST_F(SmallWindowsRoadTest, TheFirstBonusSocialButtonBindsAndRestartsUnderTheAc
     tapOn(login()->loginWnd()->laterBtn);
     ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
     director().applyPendingScene();
+    settleLobby();
     auto bonus = openWnd<FirstBonus>(WND_NAME::FIRSTBONUS_WND);
     ASSERT_TRUE(bonus);
     const std::uint64_t firstRun = run;
@@ -108,6 +110,7 @@ TEST_F(SmallWindowsRoadTest, SignOutRestartsIntoTheSignInChoiceInsteadOfTheAccou
     tapOn(login()->loginWnd()->facebookBtn);
     ASSERT_TRUE(stepUntil([&] { return run != firstRun && inLobby(); }, 20));
     director().applyPendingScene();
+    settleLobby();
 
     auto settings = openWnd<SettingsWnd>(WND_NAME::SETTINGS_WND);
     ASSERT_TRUE(settings);

@@ -93,8 +93,8 @@ TEST_F(LobbyRoadTest, TheStandInsOwnAnswersEnterAPlayableMachineAndRefuseALocked
     enterLobby();
     auto scene = global().sceneMgr->curScene();
     lobby()->send_user_enter_theme_c2s(1003);  // unlocked at level 2: refused
-    step();
-    step();
+    // The lobby screen's own readiness query (61) may be ahead of it.
+    ASSERT_TRUE(stepUntil([&] { return logged("user_enter_theme_failed_s2c: reasonid"); }));
     director().applyPendingScene();
     EXPECT_EQ(global().sceneMgr->curScene(), scene);
     EXPECT_TRUE(logged("user_enter_theme_failed_s2c: reasonid"));
@@ -116,8 +116,7 @@ TEST_F(LobbyRoadTest, ARefusedEntryLeavesTheLobbyAsItWas) {
     auto scene = global().sceneMgr->curScene();
     auto bar = lobby()->topBar();
     lobby()->send_user_enter_theme_c2s(1004);
-    step();
-    step();
+    ASSERT_TRUE(stepUntil([&] { return logged("user_enter_theme_failed_s2c: reasonid 12"); }));
     director().applyPendingScene();
     EXPECT_EQ(global().sceneMgr->curScene(), scene);
     EXPECT_EQ(lobby()->topBar(), bar);

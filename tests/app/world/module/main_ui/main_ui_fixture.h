@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include "app/Global.h"
+#include "app/define/userdata_define.h"
 #include "app/network/NetworkManagerInterface.h"
+#include "app/utils/userdata_util.h"
 #include "app/world/module/main_ui/LobbyWindows.h"
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/support/windows_fixture.h"
@@ -79,6 +81,9 @@ class LobbyTest : public WindowsTest {
 protected:
     void SetUp() override {
         WindowsTest::SetUp();
+        // A returning player: the first-login bonus opens over a new player's first lobby only where a
+        // test turns it back on.
+        userdata_util::save_bool(setting_key::FIRST_BONUS, false);
         network = std::make_shared<RecordingNetwork>();
         global().networkMgr = network;
         notify = std::make_shared<FakeNotify>(scenes);

@@ -29,6 +29,7 @@ protected:
         LobbyTest::SetUp();
         login = std::make_shared<RecordingLogin>();
         global().loginMgr = login;
+        installFakes();  // the lobby screen and bottom bar are not under test here
         makeController();
         runLobby();
     }
