@@ -4,7 +4,9 @@
 
 #include "app/world/module/game/WheelCell.h"
 #include "engine/render/draw_node.h"
+#include "engine/render/sdl_renderer.h"
 #include "support/game_wnd_fixture.h"
+#include "support/screenshot.h"
 
 namespace {
 
@@ -34,6 +36,16 @@ protected:
         for (const auto& group : w->rect_all)
             s += group->isVisible() ? "F" + std::to_string(group->getLocalZOrder()) : "-";
         return s;
+    }
+    // build/screenshots/<name>.png of the screen as it stands.
+    void screenshot(const std::string& name) {
+        engine::OffscreenTarget target(1024, 768);
+        ASSERT_TRUE(target.valid());
+        director().screen().frameSize = {1024, 768};
+        director().setRenderer(&target.renderer());
+        director().drawFrame();
+        director().setRenderer(nullptr);
+        testing_support::writeScreenshot(target.renderer().readFrame(), name);
     }
     static std::size_t shapes(const engine::NodePtr& group) {
         std::size_t n = 0;
@@ -169,6 +181,20 @@ TEST_F(GameWndLinesTest, MachinesAbove1004AndSpinsWithoutWinsShowNoAnimation) {
     EXPECT_FALSE(animating(1, 3));
 }
 
+TEST_F(GameWndLinesTest, Screenshots) {
+    GameWnd* machine = enter(1002);
+    ASSERT_TRUE(machine);
+    playSpin(threeWins());
+    for (int step = 0; step < 3; ++step) machine->showWinLinesLooped();
+    screenshot("GameWnd_win_frames");
+    machine->onCloseWnd();
+    run(20);
+    machine = enter(1001);
+    ASSERT_TRUE(machine);
+    machine->togglePaylines(true, 9);
+    screenshot("GameWnd_paylines_9");
+}
+
 // ---- stop anticipation ----
 
 class AnticipationTest : public GameWndLinesTest {
@@ -183,20 +209,138 @@ protected:
         }
         return w;
     }
+    // A reply whose top row holds a scatter (2011) on the reels marked 's'.
+    static json scattersOn(const std::string& reels) {
+        json msg = reply();
+        for (auto& cell : msg["symbols"])
+            if (cell["index"].get<int>() <= 5 && reels[cell["index"].get<std::size_t>() - 1] == 's')
+                cell["symbolid"] = 2011;
+        return msg;
+    }
 };
 
-TEST_F(AnticipationTest, ScattersOnReelsOneAndThree) {
-    GameWnd* w = machineShowing("s.s..");
-    std::vector<double> pauses;
-    for (int reel = 1; reel <= 5; ++reel) {
-        w->addAnimation(reel, w->stop_time);
-        pauses.push_back(w->stop_time);
-        run(700);
+TEST_F(AnticipationTest, Screenshot) {
+    GameWnd* w = machineShowing("s.b..");
+    w->OnSpinButtonClick();
+    w->addAnimation(1, w->stop_time);
+    w->addAnimation(3, w->stop_time);
+    run(300);
+    screenshot("GameWnd_anticipation");
+}
+
+// The tables of reels 4 and 5 by the counts before the reel (S, B) and what it shows, in the order
+// scatter and bonus, scatter only, bonus only, neither. "sc" a scatter effect, "bo" a shown bonus
+// effect, "both" a scatter and a hidden bonus effect, "ds"/"db" a drop of the scatter/bonus effects
+// 0.6 s later, "all" every effect at once, "0.5" the pause back to normal, "-" nothing.
+struct TableRow {
+    int reel, S, B;
+    std::array<const char*, 4> cells;
+};
+const TableRow kTables[] = {
+    {4, 0, 0, {"-", "-", "-", "-"}},
+    {4, 1, 0, {"sc", "sc", "0.5 ds", "0.5 ds"}},
+    {4, 1, 1, {"both", "db sc", "ds bo", "0.5 db ds"}},
+    {4, 1, 2, {"both", "sc", "ds bo", "ds"}},
+    {4, 1, 5, {"both", "sc", "ds bo", "ds"}},
+    {4, 2, 0, {"sc", "sc", "-", "-"}},
+    {4, 3, 1, {"both", "db sc", "bo", "db"}},
+    {4, 2, 2, {"both", "sc", "bo", "-"}},
+    {4, 0, 1, {"bo", "0.5 db ds", "bo", "0.5 db ds"}},
+    {4, 0, 3, {"bo", "-", "bo", "-"}},
+    {5, 2, 0, {"sc", "sc", "ds", "ds"}},
+    {5, 2, 1, {"sc", "sc", "ds", "ds"}},
+    {5, 2, 2, {"both", "db sc", "ds bo", "all"}},
+    {5, 2, 3, {"both", "sc", "ds bo", "ds"}},
+    {5, 3, 1, {"sc", "sc", "-", "-"}},
+    {5, 4, 2, {"both", "sc db", "bo", "db"}},
+    {5, 3, 3, {"both", "sc", "bo", "-"}},
+    {5, 1, 2, {"bo", "db", "bo", "db"}},
+    {5, 0, 4, {"bo", "-", "bo", "-"}},
+    {5, 1, 1, {"-", "-", "-", "-"}},
+    {5, 0, 0, {"-", "-", "-", "-"}},
+};
+
+TEST_F(AnticipationTest, ReelsFourAndFiveFollowTheirTables) {
+    const char shows[] = {'x', 's', 'b', '.'};
+    for (const TableRow& row : kTables)
+        for (int col = 0; col < 4; ++col) {
+            const std::string cell = row.cells[static_cast<std::size_t>(col)];
+            const std::string what = "reel " + std::to_string(row.reel) + " S " + std::to_string(row.S) + " B " +
+                                     std::to_string(row.B) + " shows " + shows[col] + ": " + cell;
+            auto has = [&](const char* token) {
+                for (std::size_t at = cell.find(token); at != std::string::npos; at = cell.find(token, at + 1)) {
+                    const std::size_t end = at + std::string(token).size();
+                    if ((at == 0 || cell[at - 1] == ' ') && (end == cell.size() || cell[end] == ' ')) return true;
+                }
+                return false;
+            };
+            std::string reels = ".....";
+            reels[static_cast<std::size_t>(row.reel - 1)] = shows[col];
+            GameWnd* w = machineShowing(reels);
+            // One running effect of each kind from the earlier reels, the bonus one hidden.
+            w->sctAnimation(1);
+            w->bonusAnimation(2, 2);
+            w->sctcount = row.S;
+            w->bonuscount = row.B;
+            const std::size_t newSct = has("sc") || has("both") ? 1 : 0;
+            const std::size_t newBos = has("bo") || has("both") ? 1 : 0;
+            w->addAnimation(row.reel, 0.9);
+            const double pause = has("0.5") ? 0.5 : newSct + newBos > 0 ? 1.2 : 0.9;
+            EXPECT_DOUBLE_EQ(w->stop_time, pause) << what;
+            EXPECT_EQ(w->sct.size(), has("all") ? 0 : 1 + newSct) << what;
+            EXPECT_EQ(w->bos.size(), has("all") ? 0 : 1 + newBos) << what;
+            if (newBos) EXPECT_EQ(w->bos.back()->isVisible(), has("bo")) << what << ": a both's bonus is hidden";
+            if (row.reel == 5) EXPECT_EQ(w->timecount, cell == "-" ? 0 : 1) << what;
+            run(590);
+            EXPECT_EQ(w->sct.size(), has("all") ? 0 : 1 + newSct) << what << ": drops wait 0.6 s";
+            run(20);
+            EXPECT_EQ(w->sct.size(), has("ds") || has("all") ? 0 : 1 + newSct) << what;
+            EXPECT_EQ(w->bos.size(), has("db") || has("all") ? 0 : 1 + newBos) << what;
+            if (has("ds") && !has("db"))
+                for (const auto& e : w->bos) EXPECT_TRUE(e->isVisible()) << what << ": the bonus effects show";
+            w->onCloseWnd();
+            run(10);
+        }
+}
+
+TEST_F(AnticipationTest, ASpinWithScattersOnReelsOneAndThreeWaitsLongerAfterEachReel) {
+    GameWnd* w = enter(1002);
+    ASSERT_TRUE(w);
+    w->OnSpinButtonClick();
+    run(20);
+    answer(scattersOn("s.s.."));
+    std::array<int, 5> ordered{};
+    int frame = 0, payout = 0, effectsAfterReel5 = -1;
+    for (; frame < 1500 && !payout; ++frame) {
+        run(10);
+        for (std::size_t r = 0; r < 5; ++r)
+            if (!ordered[r] && w->wheels[r]->stopping()) ordered[r] = frame;
+        if (ordered[4] && frame == ordered[4] + 70) effectsAfterReel5 = static_cast<int>(w->sct.size());
+        if (w->gameState == GameState::PAYOUT) payout = frame;
     }
-    EXPECT_EQ(pauses, (std::vector<double>{1.2, 1.2, 1.2, 1.2, 1.2}));
-    EXPECT_TRUE(w->sct.empty()) << "reel 5 dropped them";
-    EXPECT_EQ(w->timecount, 1);
+    for (std::size_t r = 1; r < 5; ++r)
+        EXPECT_NEAR(ordered[r] - ordered[r - 1], 120, 2) << "1.2 s between reels " << r << " and " << r + 1;
+    EXPECT_EQ(effectsAfterReel5, 0) << "reel 5 drops the scatter effects after 0.6 s";
+    EXPECT_GT(payout - ordered[4], 120) << "the spin completes 1.2 s after reel 5 lands";
+    EXPECT_EQ(w->sctcount + w->bonuscount + w->timecount, 0) << "the counts start again";
+}
+
+TEST_F(AnticipationTest, StopWhileReelThreeHasAnEffectClearsThemAndNoneStartsAfter) {
+    GameWnd* w = enter(1002);
+    ASSERT_TRUE(w);
+    w->OnSpinButtonClick();
+    run(20);
+    answer(scattersOn("..sss"));
+    for (int i = 0; i < 500 && w->sct.empty(); ++i) run(10);
+    ASSERT_EQ(w->sct.size(), 1u);
+    w->OnStopButtonClick();
+    EXPECT_TRUE(w->sct.empty());
     EXPECT_EQ(w->wheelEffects->getChildren().size(), 0u);
+    for (int i = 0; i < 500 && w->gameState != GameState::PAYOUT; ++i) {
+        run(10);
+        EXPECT_TRUE(w->sct.empty());
+    }
+    EXPECT_EQ(w->gameState, GameState::PAYOUT);
 }
 
 TEST_F(AnticipationTest, ALoneScatterOrBonusIsDroppedAtReelFour) {
@@ -230,18 +374,6 @@ TEST_F(AnticipationTest, BothEffectsStartHiddenBonusesAndReelFiveAddsBoth) {
     EXPECT_EQ(w->sct.size(), 4u) << "reel 5 acts once";
     w->addAnimation(6, w->stop_time);
     EXPECT_EQ(w->sctcount + w->bonuscount + w->timecount, 0);
-}
-
-TEST_F(AnticipationTest, StopClearsEveryEffectAndNoneStartsAfter) {
-    GameWnd* w = machineShowing("s.sss");
-    w->addAnimation(1, w->stop_time);
-    w->addAnimation(2, w->stop_time);
-    w->addAnimation(3, w->stop_time);
-    w->removeAllAni();
-    EXPECT_TRUE(w->sct.empty());
-    w->addAnimation(4, 0);
-    EXPECT_TRUE(w->sct.empty());
-    EXPECT_EQ(w->stop_time, 0);
 }
 
 TEST_F(AnticipationTest, LeavingTheMachineCancelsAPendingDrop) {
