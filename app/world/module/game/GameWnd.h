@@ -26,6 +26,7 @@
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameWindows.h"
 #include "app/world/module/game/game_util.h"
+#include "engine/skeleton/skeleton_data.h"
 
 class GameManager;
 class WheelCell;
@@ -151,6 +152,8 @@ public:
     void afterDrop(std::function<void()> drop);
     std::vector<engine::NodePtr> sct, bos;  // the running scatter and bonus effects
     int sctcount = 0, bonuscount = 0, timecount = 0;
+    std::array<engine::SkeletonDataPtr, 2> effectData;  // scatter, bonus: loaded with the first effect
+    bool effectsLoaded = false;
 
     // ---- fields ----
     int themeid = 0;

@@ -64,17 +64,23 @@ void GameWnd::addAnimation(int index, double interval) {
 }
 
 engine::NodePtr GameWnd::makeEffect(int index, int kind) {
-    const std::string name = "spine/" + std::to_string(themeid) + std::to_string(kind);
-    // Loaded with the window; every effect of the window shares it.
-    auto data = engine::SkeletonDataCache::instance().get(name + ".json", name + ".atlas");
+    if (!effectsLoaded) {  // once per window; every effect shares them
+        effectsLoaded = true;
+        for (int k = 1; k <= 2; ++k) {
+            const std::string name = "spine/" + std::to_string(themeid) + std::to_string(k);
+            effectData[static_cast<std::size_t>(k - 1)] =
+                engine::SkeletonDataCache::instance().get(name + ".json", name + ".atlas");
+            if (!effectData[static_cast<std::size_t>(k - 1)])
+                engine::logWarning("GameWnd: the reel effect " + name + " is missing; its reels are marked unseen");
+        }
+    }
     engine::NodePtr effect;
-    if (data) {
+    if (const auto& data = effectData[static_cast<std::size_t>(kind - 1)]) {
         auto skeleton = engine::SkeletonAnimation::createWithData(data);
         skeleton->setAnimation(0, "animation", true);
         effect = skeleton;
     } else {
-        engine::logWarning("GameWnd: the effect " + name + " is missing; the reel is marked without it");
-        effect = engine::Node::create<engine::Node>();
+        effect = engine::Node::create<engine::Node>();  // keeps the lists and the pauses as they would be
     }
     const float reelWidth = game_map ? game_map->getContentSize().width / 5 : 0;
     effect->setPosition(static_cast<float>(index - 1) * reelWidth, 0);

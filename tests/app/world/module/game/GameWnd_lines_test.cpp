@@ -39,13 +39,7 @@ protected:
     }
     // build/screenshots/<name>.png of the screen as it stands.
     void screenshot(const std::string& name) {
-        engine::OffscreenTarget target(1024, 768);
-        ASSERT_TRUE(target.valid());
-        director().screen().frameSize = {1024, 768};
-        director().setRenderer(&target.renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target.renderer().readFrame(), name);
+        testing_support::writeScreenOf(director(), name);
     }
     static std::size_t shapes(const engine::NodePtr& group) {
         std::size_t n = 0;
