@@ -47,11 +47,17 @@ using engine::Vec2;
 
 bool inside(double v, double lo, double hi) { return lo < v && v < hi; }
 
+// The slope from a to b; infinite (with the sign of the rise) for a vertical line.
+double slope(Vec2 a, Vec2 b) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    return dx == 0 ? std::copysign(std::numeric_limits<double>::infinity(), dy) : dy / dx;
+}
+
 // Where the line through p1 and p2 enters `r` (its left side, bottom or top).
 Vec2 entryPoint(Vec2 p1, Vec2 p2, const LineRect& r) {
     const double L = r.left, B = r.bottom, R = r.left + r.width, T = r.bottom + r.height;
     if (p1.y == p2.y) return {r.left, p2.y};
-    const double g = (static_cast<double>(p2.y) - p1.y) / (static_cast<double>(p2.x) - p1.x);
+    const double g = slope(p1, p2);
     auto at = [](double x, double y) { return Vec2{static_cast<float>(x), static_cast<float>(y)}; };
     if (g > 0 && g < 1) {
         const double y = p1.y + g * (L - p1.x);
@@ -70,7 +76,7 @@ Vec2 entryPoint(Vec2 p1, Vec2 p2, const LineRect& r) {
 Vec2 exitPoint(Vec2 p2, Vec2 p3, const LineRect& r) {
     const double L = r.left, B = r.bottom, R = r.left + r.width, T = r.bottom + r.height;
     if (p2.y == p3.y) return {static_cast<float>(R), p2.y};
-    const double g = (static_cast<double>(p3.y) - p2.y) / (static_cast<double>(p3.x) - p2.x);
+    const double g = slope(p2, p3);
     auto at = [](double x, double y) { return Vec2{static_cast<float>(x), static_cast<float>(y)}; };
     if (g > 0 && g < 1) {
         const double y = p2.y + g * (R - p2.x);
@@ -90,8 +96,11 @@ Vec2 exitPoint(Vec2 p2, Vec2 p3, const LineRect& r) {
 void LineRectPoint(std::vector<Vec2>& pointArray, Vec2 point_1, Vec2 point_2, Vec2 point_3,
                    const std::optional<LineRect>& rect) {
     if (!rect) return;
-    pointArray.push_back(entryPoint(point_1, point_2, *rect));
-    pointArray.push_back(exitPoint(point_2, point_3, *rect));
+    // Two vertices one above the other make a vertical line that can miss the frame at no finite
+    // point; the column's vertex stands in for it.
+    auto finite = [&](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y) ? p : point_2; };
+    pointArray.push_back(finite(entryPoint(point_1, point_2, *rect)));
+    pointArray.push_back(finite(exitPoint(point_2, point_3, *rect)));
 }
 
 std::vector<Vec2> computeLineRectPoint(const std::vector<Vec2>& points, const std::vector<LineRect>& rects,

@@ -4,7 +4,6 @@
 
 #include "app/world/module/game/WheelCell.h"
 #include "engine/render/draw_node.h"
-#include "engine/render/sdl_renderer.h"
 #include "support/game_wnd_fixture.h"
 #include "support/screenshot.h"
 
@@ -115,7 +114,9 @@ TEST_F(GameWndLinesTest, TheManualCycleShowsAllLinesThenEachEntryWithItsSymbolsA
             for (int c = 1; c <= 3; ++c) EXPECT_TRUE(animating(c, 3)) << "payline 3's symbols on step 3, column " << c;
             EXPECT_FALSE(animating(1, 1)) << "the scatter entry's cells wait for step 5";
         }
-        if (step == 4) EXPECT_TRUE(animating(1, 1)) << "its cell 1 holds symbol 2002: score2";
+        if (step == 4) {
+            EXPECT_TRUE(animating(1, 1)) << "its cell 1 holds symbol 2002: score2";
+        }
     }
 }
 
@@ -283,15 +284,20 @@ TEST_F(AnticipationTest, ReelsFourAndFiveFollowTheirTables) {
             EXPECT_DOUBLE_EQ(w->stop_time, pause) << what;
             EXPECT_EQ(w->sct.size(), has("all") ? 0 : 1 + newSct) << what;
             EXPECT_EQ(w->bos.size(), has("all") ? 0 : 1 + newBos) << what;
-            if (newBos) EXPECT_EQ(w->bos.back()->isVisible(), has("bo")) << what << ": a both's bonus is hidden";
-            if (row.reel == 5) EXPECT_EQ(w->timecount, cell == "-" ? 0 : 1) << what;
+            if (newBos) {
+                EXPECT_EQ(w->bos.back()->isVisible(), has("bo")) << what << ": a both's bonus is hidden";
+            }
+            if (row.reel == 5) {
+                EXPECT_EQ(w->timecount, cell == "-" ? 0 : 1) << what;
+            }
             run(590);
             EXPECT_EQ(w->sct.size(), has("all") ? 0 : 1 + newSct) << what << ": drops wait 0.6 s";
             run(20);
             EXPECT_EQ(w->sct.size(), has("ds") || has("all") ? 0 : 1 + newSct) << what;
             EXPECT_EQ(w->bos.size(), has("db") || has("all") ? 0 : 1 + newBos) << what;
-            if (has("ds") && !has("db"))
+            if (has("ds") && !has("db")) {
                 for (const auto& e : w->bos) EXPECT_TRUE(e->isVisible()) << what << ": the bonus effects show";
+            }
             w->onCloseWnd();
             run(10);
         }

@@ -66,6 +66,14 @@ TEST(LineRectPoint, BoundsCompareStrictlyAndNoRectangleAddsNothing) {
     // so through the left side.
     expectPoints(out, {{100, 116.667f}, {160, 200}}, "steep entry beside the frame");
     out.clear();
+    // A vertical line through the frame crosses its bottom; one beside it has no crossing and keeps
+    // the column's vertex.
+    game_util::LineRectPoint(out, {150, 0}, {150, 150}, {300, 150}, kFrame);
+    expectPoints(out, {{150, 100}, {200, 150}}, "vertical, through the frame");
+    out.clear();
+    game_util::LineRectPoint(out, {90, 0}, {90, 150}, {300, 150}, kFrame);
+    expectPoints(out, {{90, 150}, {200, 150}}, "vertical, beside the frame");
+    out.clear();
     game_util::LineRectPoint(out, {0, 0}, {1, 1}, {2, 2}, std::nullopt);
     EXPECT_TRUE(out.empty());
 }
