@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/director.h"
 #include "engine/render/sdl_renderer.h"
 
 namespace testing_support {
@@ -40,6 +41,17 @@ inline void writeScreenshot(const engine::FrameImage& frame, const std::string& 
     const std::filesystem::path file = folder / (name + ".png");
     EXPECT_TRUE(frame.savePng(file.string())) << file;
     EXPECT_FALSE(showsMissingPicture(frame)) << file << " shows the missing-picture checker";
+}
+
+// Draws the director's scene once into a 1024 by 768 offscreen target and writes it as <name>.png.
+inline void writeScreenOf(engine::Director& director, const std::string& name) {
+    engine::OffscreenTarget target(1024, 768);
+    ASSERT_TRUE(target.valid());
+    director.screen().frameSize = {1024, 768};
+    director.setRenderer(&target.renderer());
+    director.drawFrame();
+    director.setRenderer(nullptr);
+    writeScreenshot(target.renderer().readFrame(), name);
 }
 
 }  // namespace testing_support

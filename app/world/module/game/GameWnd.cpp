@@ -981,18 +981,5 @@ void GameWnd::eventCallback(std::optional<std::string_view>, const std::any&) {
 
 // ---- filled in by the win presentation, the anticipation and the result popups ----
 
-void GameWnd::addAnimation(int, double) {}
-void GameWnd::removeAllAni() {}
 void GameWnd::checkSpecialIcons() {}
 void GameWnd::processEvent(const Event&) {}
-void GameWnd::createPayoutLines() {}
-void GameWnd::createWinRect() {}
-void GameWnd::showWinLinesLooped() {}
-void GameWnd::showScatterLooped() {}
-
-void GameWnd::hideAllLines() {
-    for (const auto& line : payoutLines)
-        if (line) line->setVisible(false);
-    for (const auto& group : rect_all)
-        if (group) group->setVisible(false);
-}

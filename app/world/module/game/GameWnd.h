@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,7 @@
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameWindows.h"
 #include "app/world/module/game/game_util.h"
+#include "engine/skeleton/skeleton_data.h"
 
 class GameManager;
 class WheelCell;
@@ -125,6 +127,33 @@ public:
     virtual void showWinLinesLooped();
     virtual void showScatterLooped();
     void hideAllLines();
+
+    // ---- paylines and win presentation ----
+    // Where the reel area begins inside the reel background: game_map's x minus game_bg's.
+    float mapSpace() const;
+    // Fills `vertexs` with payline position `i`'s vertices from its line button.
+    void initLineByBtn(int i, std::vector<engine::Vec2>& vertexs);
+    // The cell animations of a win's cells (machines up to 1004): "score1" to "score5", "wild", "bonus".
+    void playSymbolAnimations(const std::vector<int>& cells);
+    // Plays `name` on every cell of `cells` that lies in the grid.
+    void playCellAnimation(const std::vector<int>& cells, const std::string& name);
+    std::vector<std::vector<engine::Vec2>> rectlines;  // per payline: its 7 vertices
+
+    // ---- stop anticipation ----
+    bool isSpcial(int index, int num) const;
+    void sctAnimation(int index);
+    void bonusAnimation(int index, int num);
+    void loopAnimation(int index);
+    void removesctAni();
+    void removebonusAni();
+    // A looping effect (kind 1 scatter, 2 bonus) on reel `index` in "Wheel_1".
+    engine::NodePtr makeEffect(int index, int kind);
+    // Runs `drop` 0.6 s later as an action of the window.
+    void afterDrop(std::function<void()> drop);
+    std::vector<engine::NodePtr> sct, bos;  // the running scatter and bonus effects
+    int sctcount = 0, bonuscount = 0, timecount = 0;
+    std::array<engine::SkeletonDataPtr, 2> effectData;  // scatter, bonus: loaded with the first effect
+    bool effectsLoaded = false;
 
     // ---- fields ----
     int themeid = 0;

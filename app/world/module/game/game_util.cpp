@@ -41,6 +41,161 @@ std::optional<int> getLineByKey(const std::vector<PaylineRecord>& array, const j
     return std::nullopt;
 }
 
+namespace {
+
+using engine::Vec2;
+
+bool inside(double v, double lo, double hi) { return lo < v && v < hi; }
+
+// The slope from a to b; infinite (with the sign of the rise) for a vertical line.
+double slope(Vec2 a, Vec2 b) {
+    const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+    return dx == 0 ? std::copysign(std::numeric_limits<double>::infinity(), dy) : dy / dx;
+}
+
+// Where the line through p1 and p2 enters `r` (its left side, bottom or top).
+Vec2 entryPoint(Vec2 p1, Vec2 p2, const LineRect& r) {
+    const double L = r.left, B = r.bottom, R = r.left + r.width, T = r.bottom + r.height;
+    if (p1.y == p2.y) return {r.left, p2.y};
+    const double g = slope(p1, p2);
+    auto at = [](double x, double y) { return Vec2{static_cast<float>(x), static_cast<float>(y)}; };
+    if (g > 0 && g < 1) {
+        const double y = p1.y + g * (L - p1.x);
+        return inside(y, B, T) ? at(L, y) : at(p1.x + (B - p1.y) / g, B);
+    }
+    if (g < 0 && g > -1) {
+        const double y = p1.y + g * (L - p1.x);
+        return inside(y, B, T) ? at(L, y) : at(p1.x + (T - p1.y) / g, T);
+    }
+    const double edge = g <= -1 ? T : B;
+    const double x = p2.x + (edge - p2.y) / g;
+    return inside(x, L, R) ? at(x, edge) : at(L, p2.y + g * (L - p2.x));
+}
+
+// Where the line through p2 and p3 leaves `r` (its right side, top or bottom).
+Vec2 exitPoint(Vec2 p2, Vec2 p3, const LineRect& r) {
+    const double L = r.left, B = r.bottom, R = r.left + r.width, T = r.bottom + r.height;
+    if (p2.y == p3.y) return {static_cast<float>(R), p2.y};
+    const double g = slope(p2, p3);
+    auto at = [](double x, double y) { return Vec2{static_cast<float>(x), static_cast<float>(y)}; };
+    if (g > 0 && g < 1) {
+        const double y = p2.y + g * (R - p2.x);
+        return inside(y, B, T) ? at(R, y) : at(p2.x + (T - p2.y) / g, T);
+    }
+    if (g < 0 && g > -1) {
+        const double y = p2.y + g * (R - p2.x);
+        return inside(y, B, T) ? at(R, y) : at(p2.x + (B - p2.y) / g, B);
+    }
+    const double edge = g <= -1 ? B : T;
+    const double x = p2.x + (edge - p2.y) / g;
+    return inside(x, L, R) ? at(x, edge) : at(R, p2.y + g * (R - p2.x));
+}
+
+}  // namespace
+
+void LineRectPoint(std::vector<Vec2>& pointArray, Vec2 point_1, Vec2 point_2, Vec2 point_3,
+                   const std::optional<LineRect>& rect) {
+    if (!rect) return;
+    // Two vertices one above the other make a vertical line that can miss the frame at no finite
+    // point; the column's vertex stands in for it.
+    auto finite = [&](Vec2 p) { return std::isfinite(p.x) && std::isfinite(p.y) ? p : point_2; };
+    pointArray.push_back(finite(entryPoint(point_1, point_2, *rect)));
+    pointArray.push_back(finite(exitPoint(point_2, point_3, *rect)));
+}
+
+std::vector<Vec2> computeLineRectPoint(const std::vector<Vec2>& points, const std::vector<LineRect>& rects,
+                                       const std::vector<int>& indexs) {
+    constexpr std::size_t kVertices = 7;
+    if (points.size() != kVertices) return points;
+    const std::size_t k = indexs.size();
+    bool columnsInOrder = k <= 5 && rects.size() >= k;
+    for (std::size_t j = 0; columnsInOrder && j < k; ++j)
+        columnsInOrder = getColumn(indexs[j], 5) == static_cast<int>(j) + 1;
+    if (!columnsInOrder) return points;  // the pairing below would mismatch; the caller draws it whole
+    std::vector<Vec2> out{points[0]};
+    for (std::size_t j = 1; j <= k; ++j) LineRectPoint(out, points[j - 1], points[j], points[j + 1], rects[j - 1]);
+    for (std::size_t j = k + 1; j <= 5; ++j) out.push_back(points[j]);
+    out.push_back(points[6]);
+    return out;
+}
+
+std::vector<std::pair<Vec2, Vec2>> clippedSegments(const std::vector<Vec2>& points, std::size_t k) {
+    std::vector<std::pair<Vec2, Vec2>> out;
+    if (points.size() < 2 * k + 1) k = 0;
+    for (std::size_t p = 0; p < k; ++p) out.emplace_back(points[2 * p], points[2 * p + 1]);
+    for (std::size_t p = 2 * k; p + 1 < points.size(); ++p) out.emplace_back(points[p], points[p + 1]);
+    return out;
+}
+
+engine::Color4F colorOf(const std::array<int, 3>& rgb) {
+    return {static_cast<float>(rgb[0]) / 255.0f, static_cast<float>(rgb[1]) / 255.0f,
+            static_cast<float>(rgb[2]) / 255.0f, 1.0f};
+}
+
+engine::DrawNodePtr newLine(std::pair<Vec2, Vec2> points, const std::optional<LineParams>& params) {
+    const LineParams p = params.value_or(LineParams{});
+    const Vec2 a{points.first.x * p.scale, points.first.y * p.scale};
+    const Vec2 b{points.second.x * p.scale, points.second.y * p.scale};
+    const Vec2 up{0, 5 * p.scale};
+    auto node = engine::DrawNode::create();
+    node->drawSegment(a, b, p.borderWidth / 2, p.borderColor);
+    node->drawSegment(a + up, b + up, p.borderWidth / 2, p.borderColor2);
+    return node;
+}
+
+bool paylineEntryFits(const std::array<int, 5>& line_pos, const std::vector<int>& indexs) {
+    if (indexs.size() > line_pos.size()) return false;
+    for (std::size_t j = 0; j < indexs.size(); ++j)
+        if (indexs[j] != line_pos[j]) return false;
+    return true;
+}
+
+float lineOffset(int i) { return static_cast<float>((5 - ((i - 1) % 10 + 10) % 10) * 8); }
+
+std::vector<Vec2> lineVertices(const PaylineRecord& line, int i, float w, float h, float mapX, float W) {
+    const float d = lineOffset(i);
+    std::vector<Vec2> v;
+    auto height = [&](int j) { return (3.5f - static_cast<float>(getLinePos(line.line_pos[j - 1], 5))) * h + d; };
+    v.emplace_back(0.0f, height(1));
+    for (int j = 1; j <= 5; ++j) v.emplace_back(mapX + static_cast<float>(j - 1) * w, height(j));
+    v.emplace_back(W, height(5));
+    return v;
+}
+
+std::vector<Vec2> lineVerticesByBtn(const PaylineRecord& line, int i, const std::vector<Vec2>& buttons, int lineCount,
+                                    float w, float h, float mapX, float W) {
+    if (i < 1 || buttons.empty() || static_cast<std::size_t>(i) > buttons.size())
+        return lineVertices(line, i, w, h, mapX, W);
+    const Vec2 button = buttons[static_cast<std::size_t>(i - 1)];
+    const float L = buttons.front().x;
+    const float s = mapX - L;
+    const float d = lineOffset(i);
+    auto row = [&](int j) { return getLinePos(line.line_pos[static_cast<std::size_t>(j - 1)], 5); };
+    auto columnX = [&](int j) { return s + static_cast<float>(j - 1) * w; };
+    std::array<float, 5> y{};
+    if (button.x < mapX) {
+        const std::size_t twin = static_cast<std::size_t>(i) + 9;
+        const float e = lineCount == 9 && twin <= buttons.size() ? buttons[twin - 1].y : 0.0f;
+        int a = 1, b = 1;
+        while (a < 5 && row(a + 1) == row(1)) ++a;
+        while (b < 5 && row(5 - b) == row(5)) ++b;
+        for (int j = 1; j <= 5; ++j)
+            y[j - 1] = j <= a       ? button.y
+                       : j <= 5 - b ? (3.5f - static_cast<float>(row(j))) * h + d
+                                    : e;
+        std::vector<Vec2> v{{L, button.y}};
+        for (int j = 1; j <= 5; ++j) v.emplace_back(columnX(j), y[j - 1]);
+        v.emplace_back(L + W, y[4]);
+        return v;
+    }
+    for (int j = 1; j <= 4; ++j) y[j - 1] = (4.0f - static_cast<float>(row(j))) * h + d;
+    y[4] = button.y;
+    std::vector<Vec2> v{{L, y[0]}};
+    for (int j = 1; j <= 5; ++j) v.emplace_back(columnX(j), y[j - 1]);
+    v.emplace_back(L + W, button.y);
+    return v;
+}
+
 std::optional<long long> wholeNumber(const json& value) {
     if (value.is_number_integer()) {
         if (value.is_number_unsigned() &&

@@ -42,13 +42,7 @@ protected:
         return done();
     }
     void screenshot(const std::string& name) {
-        engine::OffscreenTarget target(1024, 768);
-        ASSERT_TRUE(target.valid());
-        director().screen().frameSize = {1024, 768};
-        director().setRenderer(&target.renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target.renderer().readFrame(), name);
+        testing_support::writeScreenOf(director(), name);
     }
     void tapOn(const engine::NodePtr& node) {
         const engine::Rect box = node->getWorldBoundingBox();
