@@ -123,6 +123,8 @@ TEST_F(GameWndRoadTest, ASpinPlaysFromTheTapToTheCreditedBalanceAndLevelBar) {
 
     // The win counts up on the bottom bar, the top bar runs to the credited balance, the level bar
     // moves to the new percent.
+    // A big win shows its popup first; the machine counts on once it has closed by itself.
+    ASSERT_TRUE(framesUntil([&] { return wnd->events.empty() && !wnd->eventState; }));
     framesUntil([&] { return false; }, 1500);
     EXPECT_EQ(text(wnd->Text_wins), string_util::i64ToStr(*win));
     EXPECT_EQ(text(topBar()->Text_goldenNum), string_util::i64ToStr(global().role.gold));
