@@ -15,6 +15,7 @@
 #include "app/world/module/game/GameEvents.h"
 #include "app/world/module/game/GameManager.h"
 #include "app/world/module/game/GameWnd.h"
+#include "app/world/module/game/PaytableWnd.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
 #include "engine/actions/instant_actions.h"
@@ -150,6 +151,7 @@ void install() {
         };
     if (!f.levelUp)
         f.levelUp = [](int level) -> std::shared_ptr<FramePopupWnd> { return engine::Node::create<LevelUpWnd>(level); };
+    if (!f.paytable) f.paytable = []() -> std::shared_ptr<BaseWnd> { return engine::Node::create<PaytableWnd>(); };
     if (!f.gameLeave) f.gameLeave = []() -> std::shared_ptr<BaseWnd> { return engine::Node::create<GameLeaveWnd>(); };
 }
 

@@ -31,7 +31,7 @@ std::int64_t specialBonus(int level);
 int statusPoints(int level);
 // The machine name of the current machine, else of the first machine row.
 std::string machineName();
-// Installs the four popups' factories where none is installed.
+// Installs the four popups' and the paytable's factories where none is installed.
 void install();
 }  // namespace game_popups
 
