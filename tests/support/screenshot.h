@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/core/director.h"
 #include "engine/render/sdl_renderer.h"
 
 namespace testing_support {
@@ -40,6 +41,18 @@ inline void writeScreenshot(const engine::FrameImage& frame, const std::string& 
     const std::filesystem::path file = folder / (name + ".png");
     EXPECT_TRUE(frame.savePng(file.string())) << file;
     EXPECT_FALSE(showsMissingPicture(frame)) << file << " shows the missing-picture checker";
+}
+
+// Draws the running scene at 1024 x 768 off screen and writes it as build/screenshots/<name>.png.
+inline void screenshotOfScreen(const std::string& name) {
+    engine::OffscreenTarget target(1024, 768);
+    ASSERT_TRUE(target.valid());
+    auto& director = engine::Director::instance();
+    director.screen().frameSize = {1024, 768};
+    director.setRenderer(&target.renderer());
+    director.drawFrame();
+    director.setRenderer(nullptr);
+    writeScreenshot(target.renderer().readFrame(), name);
 }
 
 }  // namespace testing_support

@@ -31,25 +31,7 @@ protected:
         auto lobby = global().uicenterMgr;
         return lobby ? std::dynamic_pointer_cast<TopWnd>(lobby->m_topwnd()) : nullptr;
     }
-    // 10 ms frames, each after the request on the wire has been answered, until `done` holds.
-    bool framesUntil(const std::function<bool()>& done, int limitMs = 20000) {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done()) return true;
-            if (!steps.awaitAnswer()) ADD_FAILURE() << "the game server did not answer within ten seconds";
-            clock.advanceMillis(10);
-            director().mainLoop(0.01f);
-        }
-        return done();
-    }
-    void screenshot(const std::string& name) {
-        engine::OffscreenTarget target(1024, 768);
-        ASSERT_TRUE(target.valid());
-        director().screen().frameSize = {1024, 768};
-        director().setRenderer(&target.renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target.renderer().readFrame(), name);
-    }
+    void screenshot(const std::string& name) { testing_support::screenshotOfScreen(name); }
     void tapOn(const engine::NodePtr& node) {
         const engine::Rect box = node->getWorldBoundingBox();
         director().eventDispatcher().tap({box.midX(), box.midY()});

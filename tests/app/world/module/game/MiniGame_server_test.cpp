@@ -22,24 +22,7 @@ protected:
     GameManager& gameManager() { return dynamic_cast<GameManager&>(*global().gameMgr); }
     GameWnd* machine() { return dynamic_cast<GameWnd*>(gameManager().gameWnd().get()); }
     MiniGameWnd* bonus() { return dynamic_cast<MiniGameWnd*>(gameManager().miniGameWnd().get()); }
-    bool framesUntil(const std::function<bool()>& done, int limitMs = 20000) {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done()) return true;
-            if (!steps.awaitAnswer()) ADD_FAILURE() << "the game server did not answer within ten seconds";
-            clock.advanceMillis(10);
-            director().mainLoop(0.01f);
-        }
-        return done();
-    }
-    void screenshot(const std::string& name) {
-        engine::OffscreenTarget target(1024, 768);
-        ASSERT_TRUE(target.valid());
-        director().screen().frameSize = {1024, 768};
-        director().setRenderer(&target.renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target.renderer().readFrame(), name);
-    }
+    void screenshot(const std::string& name) { testing_support::screenshotOfScreen(name); }
     void tapOn(const engine::NodePtr& node) {
         ASSERT_TRUE(node);
         const engine::Rect box = node->getWorldBoundingBox();

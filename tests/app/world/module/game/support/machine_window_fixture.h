@@ -155,16 +155,7 @@ protected:
         for (const auto& e : wnd()->events) list.push_back(e.name);
         return list;
     }
-    // The screen as drawn now, into build/screenshots/.
-    void screenshot(const std::string& name) {
-        engine::OffscreenTarget target(1024, 768);
-        ASSERT_TRUE(target.valid());
-        director().screen().frameSize = {1024, 768};
-        director().setRenderer(&target.renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target.renderer().readFrame(), name);
-    }
+    void screenshot(const std::string& name) { testing_support::screenshotOfScreen(name); }
     bool isOpen(std::string_view name) { return popwnd().isTrueOpen(name); }
     void tap(const engine::NodePtr& node) {
         ASSERT_TRUE(node);
