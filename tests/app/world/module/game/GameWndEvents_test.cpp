@@ -403,6 +403,11 @@ TEST_F(PickGameTest, AGameinfoThatCannotBePlayedLetsTheMachineGoOn) {
         EXPECT_FALSE(isOpen(WND_NAME::MINIGAME_START_WND)) << text;
         EXPECT_FALSE(machine->eventState) << text;
     }
+    // a refused query (48) opens nothing
+    machine->eventState = true;
+    network->reply("query_mini_game_info_failed_s2c", {{"reasonid", 321}});
+    EXPECT_FALSE(manager->miniGameWnd());
+    EXPECT_FALSE(machine->eventState);
     // a second turn that is missing closes the game with no total
     json lost = good;
     lost["1"]["nextGameSerial"] = 2;
