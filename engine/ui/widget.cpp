@@ -58,14 +58,15 @@ TouchInterceptor* Widget::interceptorAbove() const {
 }
 
 void Widget::emit(TouchEventType type) {
+    // A callback may replace itself or remove the widget (and the last owner of its window with it):
+    // the widget lives until both callbacks have been looked at.
+    NodePtr keep = self();
     if (touchCallback_) {
-        auto cb = touchCallback_;  // the callback may replace itself or remove the widget
-        NodePtr keep = self();
+        auto cb = touchCallback_;
         guardCall("widget touch", [&] { cb(*this, type); });
     }
     if (type == TouchEventType::Ended && clickCallback_) {
         auto cb = clickCallback_;
-        NodePtr keep = self();
         guardCall("widget click", [&] { cb(*this); });
     }
 }

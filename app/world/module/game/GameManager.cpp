@@ -11,6 +11,8 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/manager/UIManager.h"
+#include "app/world/module/game/GamePopups.h"
+#include "app/world/module/game/MiniGameWindows.h"
 #include "app/world/module/game/GameWnd.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
 #include "engine/base/log.h"
@@ -60,6 +62,8 @@ GameManager::GameManager()
     : m_packet(std::make_unique<GamePacket>(*this, life_.watch())), m_data_(std::make_unique<GameData>()) {
     registerWindows();
     GameWnd::install();
+    game_popups::install();
+    mini_game::install();
 }
 
 GameManager::~GameManager() = default;
@@ -305,6 +309,12 @@ void GameManager::recv_user_theme_spin_failed_s2c(const json& msg) {
 }
 
 void GameManager::recv_query_mini_game_info_success_s2c(const json& msg) {
+    if (!m_wnd.exists()) {
+        // A late reply for a machine the player left: the bonus game stays pending on the server and
+        // comes back with the machine's next entry.
+        engine::logWarning("GameManager: a bonus game arrived without a machine window; nothing opens");
+        return;
+    }
     auto info = msg.find("gameinfo");
     const std::string gameinfo = info != msg.end() && info->is_string() ? info->get<std::string>() : std::string();
     openByName(WND_NAME::MINIGAME_WND, {gameinfo});

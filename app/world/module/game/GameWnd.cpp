@@ -974,12 +974,5 @@ void GameWnd::fireEvent(bool order, std::string name, std::any params) {
         events.push_back(std::move(e));
 }
 
-void GameWnd::eventCallback(std::optional<std::string_view>, const std::any&) {
-    setGameState(GameState::PAYOUT);
-    eventState = false;
-}
-
 // ---- filled in by the win presentation, the anticipation and the result popups ----
 
-void GameWnd::checkSpecialIcons() {}
-void GameWnd::processEvent(const Event&) {}

@@ -116,6 +116,10 @@ public:
         std::any params;
     };
     void fireEvent(bool order, std::string name, std::any params);
+    // Queues "mega-win" (20 times the total bet or more) or "big-win" (5 times or more) for winCurr.
+    void judgeBigWin();
+    // Queues "open-theme" at the head for the first opening machine that unlocks at `level`.
+    void openNewTheme(int level);
 
     // ---- filled in by the win presentation, the anticipation and the result popups ----
     virtual void addAnimation(int reel, double interval);
@@ -243,6 +247,14 @@ private:
     // A cell index of a reply, or none (logged) when it is not a whole number inside the grid.
     std::optional<int> cellIndex(const nlohmann::json& value, const char* what) const;
     void holdForBonusGame();
+    // The level-up loop of a finished spin: rewards, max bet and bar for each level gained.
+    void queueLevelUps();
+    // The bonus symbols' animation, then the bonus query 2 s later while this window lives.
+    void askBonusGame();
+    // Opens an event's window; a window that does not open hands back at once (logged).
+    void openEventWnd(std::string_view name, WndArgs args);
+    // Claims a completed card set; its reward popup opens when the reply carries the coins.
+    void claimCardSet(int set);
 
     LifeToken life_;
     float swipeBegan_ = 0, swipeLast_ = 0;

@@ -31,19 +31,7 @@ protected:
         auto lobby = global().uicenterMgr;
         return lobby ? std::dynamic_pointer_cast<TopWnd>(lobby->m_topwnd()) : nullptr;
     }
-    // 10 ms frames, each after the request on the wire has been answered, until `done` holds.
-    bool framesUntil(const std::function<bool()>& done, int limitMs = 20000) {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done()) return true;
-            if (!steps.awaitAnswer()) ADD_FAILURE() << "the game server did not answer within ten seconds";
-            clock.advanceMillis(10);
-            director().mainLoop(0.01f);
-        }
-        return done();
-    }
-    void screenshot(const std::string& name) {
-        testing_support::writeScreenOf(director(), name);
-    }
+    void screenshot(const std::string& name) { testing_support::writeScreenOf(director(), name); }
     void tapOn(const engine::NodePtr& node) {
         const engine::Rect box = node->getWorldBoundingBox();
         director().eventDispatcher().tap({box.midX(), box.midY()});
@@ -117,6 +105,8 @@ TEST_F(GameWndRoadTest, ASpinPlaysFromTheTapToTheCreditedBalanceAndLevelBar) {
 
     // The win counts up on the bottom bar, the top bar runs to the credited balance, the level bar
     // moves to the new percent.
+    // A big win shows its popup first; the machine counts on once it has closed by itself.
+    ASSERT_TRUE(framesUntil([&] { return wnd->events.empty() && !wnd->eventState; }));
     framesUntil([&] { return false; }, 1500);
     EXPECT_EQ(text(wnd->Text_wins), string_util::i64ToStr(*win));
     EXPECT_EQ(text(topBar()->Text_goldenNum), string_util::i64ToStr(global().role.gold));

@@ -485,6 +485,8 @@ TEST_F(GameWndTest, HostileResultsAreDroppedAndLogged) {
         EXPECT_EQ(gold(), before + c.credited);
         if (c.log) EXPECT_TRUE(logged(c.log));
         untilPayout();
+        run(10);
+        popwnd().hide(WND_NAME::BIG_WIN_WND);  // a win past 32 bits is a mega win
         run(1200);
         EXPECT_EQ(shown(machine->Text_wins), c.winText);
         if (std::string(c.what) == "bad indices") {

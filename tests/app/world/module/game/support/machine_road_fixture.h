@@ -113,6 +113,16 @@ protected:
         }
         return true;
     }
+    // 10 ms frames, each after the request on the wire has been answered, until `done` holds.
+    bool framesUntil(const std::function<bool()>& done, int limitMs = 20000) {
+        for (int t = 0; t < limitMs; t += 10) {
+            if (done()) return true;
+            if (!steps.awaitAnswer()) ADD_FAILURE() << "the game server did not answer within ten seconds";
+            clock.advanceMillis(10);
+            director().mainLoop(0.01f);
+        }
+        return done();
+    }
     bool inScene(const char* name) {
         auto scene = director().getRunningScene();
         return scene && scene->getName() == name;
