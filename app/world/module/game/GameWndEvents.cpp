@@ -140,7 +140,7 @@ void GameWnd::processEvent(const Event& e) {
     } else if (e.name == game_events::FREE_SPIN_END) {
         openEventWnd(WND_NAME::FREE_SPIN_WND, {back, e.params});
     } else if (e.name == game_events::WIN_CARDS) {
-        openEventWnd(WND_NAME::CARDWIN_WND, {back, e.params});
+        openEventWnd(WND_NAME::CARDWIN_WND, {back, e.params, handle()});
     } else if (e.name == game_events::LEVEL_UP) {
         openEventWnd(WND_NAME::LEVELUP_WND, {back, e.params});
     } else if (e.name == game_events::OPEN_THEME) {
@@ -220,20 +220,20 @@ void GameWnd::claimCardSet(int set) {
     callMgr(global().cardMgr, "cardMgr:send_collect_card_group_reward_c2s", [&](CollectCardManagerInterface& cards) {
         const json* row = cards.cardData() ? cards.cardData()->getGroupInfoByGroupID(set) : nullptr;
         const json setRow = row ? *row : json();
-        cards.send_collect_card_group_reward_c2s(set, life_.guard([this, setRow](const json& reply) {
+        // The card manager hands the reply here only while this window stands; otherwise it credits the
+        // reward itself.
+        cards.send_collect_card_group_reward_c2s(set, handle(), life_.guard([this, setRow](const json& reply) {
             auto gold = reply.is_object() ? reply.find("gold") : reply.end();
             if (!reply.is_object() || gold == reply.end() || gold->is_null()) return;
-            std::optional<int64::Int64> reward;
-            if (gold->is_string()) reward = int64::i64_hexStringToi64(gold->get<std::string>());
-            if (auto n = game_util::wholeNumber(*gold); !reward && n && *n >= 0) reward = game_events::fromInt(*n);
-            if (!reward) {
+            const auto n = game_util::wholeNumber(*gold);
+            if (!n || *n < 0) {
                 engine::logWarning("GameWnd: a set claim's gold " + gold->dump() + " is not an amount");
                 return;
             }
             WndResultFunc back = life_.guard(
                 [this](std::optional<std::string_view> name, const std::any& v) { eventCallback(name, v); });
             callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) {
-                w.open(WND_NAME::COLLECTFINISH_WND, {back, *reward, setRow});
+                w.open(WND_NAME::COLLECTFINISH_WND, {back, static_cast<std::int64_t>(*n), setRow, handle()});
             });
         }));
     });

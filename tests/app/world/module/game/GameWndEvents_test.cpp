@@ -41,8 +41,8 @@ TEST_F(GameEventsTest, JudgeBigWinComparesWholeAmounts) {
     }
 }
 
-// One spin ends a free-spin run with a mega win, cards, a bonus game and two levels, the first of which
-// unlocks machine 1003; the popups show one at a time in the queue's order.
+// One spin ends a free-spin run with a mega win, cards, a bonus game and two levels, which unlock
+// machines 1003 and 1005; the popups show one at a time in the queue's order.
 TEST_F(GameEventsTest, AFullSpinQueuesAndShowsItsPopupsInOrder) {
     GameWnd* machine = enter();
     ASSERT_TRUE(machine);
@@ -57,10 +57,11 @@ TEST_F(GameEventsTest, AFullSpinQueuesAndShowsItsPopupsInOrder) {
     network->reply("user_theme_spin_success_s2c", reply(win, exp, {{"gameid", 7}, {"cardids", {3}}}));
     untilPayout();
     ASSERT_EQ(machine->gameState, GameState::PAYOUT);
-    EXPECT_EQ(names(), (std::vector<std::string>{"level-up", "open-theme", "level-up", "free-spin-end", "mini-game",
-                                                 "win-cards", "mega-win"}));
-    EXPECT_EQ(std::any_cast<int>(machine->events[0].params), 3);
-    EXPECT_EQ(std::any_cast<int>(machine->events[1].params), 1003);
+    EXPECT_EQ(names(), (std::vector<std::string>{"open-theme", "level-up", "open-theme", "level-up", "free-spin-end",
+                                                 "mini-game", "win-cards", "mega-win"}));
+    EXPECT_EQ(std::any_cast<int>(machine->events[0].params), 1005);
+    EXPECT_EQ(std::any_cast<int>(machine->events[1].params), 3);
+    EXPECT_EQ(std::any_cast<int>(machine->events[2].params), 1003);
     EXPECT_EQ(global().role.lv, 3);
     EXPECT_EQ(gold(), before + win + 100 + 200);
 
@@ -90,7 +91,7 @@ TEST_F(GameEventsTest, AFullSpinQueuesAndShowsItsPopupsInOrder) {
         }
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"BigWinWnd", "CardWinWnd", "bonus", "FreeSpinWnd", "LevelUpWnd2",
-                                               "UnlockNewTheme", "LevelUpWnd3"}));
+                                               "UnlockNewTheme", "LevelUpWnd3", "UnlockNewTheme"}));
     EXPECT_EQ(sentCount("user_theme_spin_c2s"), spinsBefore);
     EXPECT_EQ(machine->numFreeSpin, 0);
     EXPECT_EQ(machine->freeCounts, 0);
@@ -136,7 +137,8 @@ TEST_F(GameEventsTest, CallbacksApplyEachPopupsResult) {
     EXPECT_TRUE(cards->claims.empty());
     machine->eventCallback(WND_NAME::CARDWIN_WND, std::any(9));
     ASSERT_EQ(cards->claims, std::vector<int>{9});
-    cards->pending({{"gold", hex(500)}});
+    EXPECT_EQ(cards->owners.back().lock().get(), machine) << "the machine window names itself as the claimant";
+    cards->pending({{"gold", 500}});
     ASSERT_TRUE(isOpen(WND_NAME::COLLECTFINISH_WND));
     machine->setGameState(GameState::SPINNING);
     machine->winCurr = amount(11);

@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-class BonusRoadTest : public testing_support::MachineRoadBase {
+class MiniGameRoadTest : public testing_support::MachineRoadBase {
 protected:
     GameManager& gameManager() { return dynamic_cast<GameManager&>(*global().gameMgr); }
     GameWnd* machine() { return dynamic_cast<GameWnd*>(gameManager().gameWnd().get()); }
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(BonusRoadTest, ThePendingBonusGameOf1001PlaysThroughToTheBalance) {
+TEST_F(MiniGameRoadTest, ThePendingBonusGameOf1001PlaysThroughToTheBalance) {
     signIn();
     ASSERT_TRUE(gameServer
                     ->control({{"command", "machine"},

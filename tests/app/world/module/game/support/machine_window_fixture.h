@@ -61,14 +61,17 @@ public:
 class RecordingCards : public CollectCardManagerInterface, public CollectCardDataInterface {
 public:
     void send_query_card_info_c2s(bool) override {}
-    void send_collect_card_group_reward_c2s(int groupid, std::function<void(const nlohmann::json&)> callback) override {
+    void send_collect_card_group_reward_c2s(int groupid, engine::NodeHandle owner,
+                                            std::function<void(const nlohmann::json&)> callback) override {
         claims.push_back(groupid);
+        owners.push_back(owner);
         pending = std::move(callback);
     }
     const CollectCardDataInterface* cardData() const override { return this; }
     std::vector<CardInfo> getAllCardsInfo() const override { return {}; }
     const nlohmann::json* getGroupInfoByGroupID(int) const override { return &row; }
     std::vector<int> claims;
+    std::vector<engine::NodeHandle> owners;  // the claimant each claim names
     std::function<void(const nlohmann::json&)> pending;
     nlohmann::json row = {{"groupid", 9}};
 };
