@@ -9,6 +9,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/quickLog.h"
 #include "app/utils/userdata_util.h"
+#include "app/world/module/main_ui/MainBottomWnd.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
@@ -71,6 +72,7 @@ LobbyWindowFactories& lobbyWindowFactories() {
 
 UICenterManager::UICenterManager() {
     m_packet = std::make_unique<MainUIPacket>(*this, life_.watch());
+    MainBottomWnd::installFactory();
     registerWindows();
     facebook_ = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
 }
@@ -158,9 +160,15 @@ void UICenterManager::initUI() {
         if (installed(make, WND_NAME::MAINUI_WND))
             m_mainUI.open(MAINUI_LAYER, WND_NAME::MAINUI_WND, [&] { return make(data); });
         else
-            showPlayerOnTopBar();
+            startWithoutScreen();
     }
     _startTimer();
+}
+
+void UICenterManager::startWithoutScreen() {
+    showPlayerOnTopBar();
+    callMgr(global().notifyMgr, "notifyMgr:start_receiv_notify",
+            [](NotifyManagerInterface& n) { n.start_receiv_notify(); });
 }
 
 void UICenterManager::showPlayerOnTopBar() {
