@@ -13,6 +13,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerBonusGameHandlers(table);
   registerStoreHandlers(table, store);
   registerLobbyHandlers(table);
+  registerFriendHandlers(table);
 }
 
 }  // namespace game_server

@@ -1,6 +1,8 @@
 #pragma once
 // Every feature area's handler registration. A new area adds its file beside these and one line to
 // registerAllHandlers.
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "game_server/lib/handler_table.h"
@@ -29,6 +31,10 @@ void registerStoreHandlers(HandlerTable& table, const StoreOptions& options);
 // The lobby's bonus readiness (61).
 void registerLobbyHandlers(HandlerTable& table);
 
+// The friends' requests (68 to 85) over each archive's friend book, which starts as the accounts'
+// default friends (the fixture) when the archive first asks.
+void registerFriendHandlers(HandlerTable& table);
+
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
 // The game day (05:00 to 05:00 local time) holding the moment, as one number per day.
@@ -36,5 +42,11 @@ long long gameDayOf(long long unixSeconds);
 // The control commands "role" (lv, exp, vip, vipexp, gold through the ledger, themeids) and "lottery"
 // (collectTime, wheelPlayed) on the archive of `deviceid`, made when the device is new.
 nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now);
+// The control command "friends" (friendids, players as the fixture has them): replaces the friend
+// book of the archive of `deviceid`, or with "default": true the one every archive starts with.
+// The fixture's form: {"friendids": [...], "players": [{userid, name, img, lv, blance, topwin, vipexp}]}.
+nlohmann::json friendsControl(const nlohmann::json& command, Accounts& accounts);
+// A friend book from the fixture's form; the problem named when it is malformed.
+std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std::string* problem);
 
 }  // namespace game_server
