@@ -59,7 +59,9 @@ long long repeatCount(const nlohmann::json& notice) {
     return std::max(1LL, it->get<long long>());
 }
 
-bool isSystem(const nlohmann::json& notice) { return notice.value("effect", nlohmann::json()) == "system"; }
+bool isSystem(const nlohmann::json& notice) {
+    return notice.is_object() && notice.value("effect", nlohmann::json()) == "system";
+}
 
 MainUIData* lobbyData() {
     return callMgr(
@@ -130,29 +132,33 @@ void NotifyManager::loop_show_notify() {
 std::optional<nlohmann::json> NotifyManager::pop_msg() {
     const std::int64_t now = engine::clock().nowSeconds();
     const std::optional<std::string>& own = global().role.device_id;
-    auto chosen = msg_queue.end();
-    for (auto it = msg_queue.begin(); it != msg_queue.end();) {
-        if (isSystem(*it)) {
-            chosen = it;
+    // Erasing from a deque invalidates every iterator, so the chosen notice is kept as a position.
+    std::optional<std::size_t> chosen;
+    for (std::size_t i = 0; i < msg_queue.size();) {
+        const nlohmann::json& at = msg_queue[i];
+        if (isSystem(at)) {
+            chosen = i;
             break;
         }
-        const auto stamp = it->value("s_tm", nlohmann::json());
-        const bool stale = stamp.is_number_integer() && now - stamp.get<std::int64_t>() > kStaleSeconds;
-        const auto device = it->value("deviceid", nlohmann::json());
+        const auto stamp = at.is_object() ? at.value("s_tm", nlohmann::json()) : nlohmann::json();
+        const bool stale =
+            !at.is_object() || (stamp.is_number_integer() && now - stamp.get<std::int64_t>() > kStaleSeconds);
+        const auto device = at.is_object() ? at.value("deviceid", nlohmann::json()) : nlohmann::json();
         const bool mine = own && device.is_string() && device.get<std::string>() == *own;
         if (stale || mine)
-            it = msg_queue.erase(it);
+            msg_queue.erase(msg_queue.begin() + static_cast<std::ptrdiff_t>(i));
         else
-            ++it;
+            ++i;
     }
-    if (chosen == msg_queue.end()) chosen = msg_queue.begin();
-    if (chosen == msg_queue.end()) return std::nullopt;
-    nlohmann::json notice = *chosen;
-    const long long count = repeatCount(*chosen);
+    if (!chosen && !msg_queue.empty()) chosen = 0;
+    if (!chosen) return std::nullopt;
+    auto picked = msg_queue.begin() + static_cast<std::ptrdiff_t>(*chosen);
+    nlohmann::json notice = *picked;
+    const long long count = repeatCount(*picked);
     if (count <= 1)
-        msg_queue.erase(chosen);
+        msg_queue.erase(picked);
     else
-        (*chosen)["rpt_cnt"] = count - 1;
+        (*picked)["rpt_cnt"] = count - 1;
     return notice;
 }
 

@@ -77,7 +77,9 @@ void NotifySkipWnd::init() {
             art = "gameList_theme_" + std::to_string(themeId - 1000) + ".png";
         else if (theme)
             art = theme->themetoppic;
-        if (!art.empty())
+        if (!art.empty() && !engine::SpriteFrameCache::instance().getSpriteFrameByName(art))
+            engine::logWarning("NotifySkipWnd: no picture " + art + " for machine " + std::to_string(themeId));
+        else if (!art.empty())
             if (auto sprite = engine::Sprite::createWithSpriteFrameName(art)) holder->addChild(sprite);
     }
     if (auto status = std::dynamic_pointer_cast<engine::Sprite>(control("game_status"))) {
