@@ -43,14 +43,15 @@ TEST_F(LobbyTest, InitUIOpensTopBarThenBottomBarThenTheLobbyScreenWithTheSceneDa
     EXPECT_EQ(lobby.calls.size(), 2u);
 }
 
-TEST_F(LobbyTest, WithoutLobbyWindowsInstalledTheLobbyHasOnlyItsTopBar) {
+TEST_F(LobbyTest, WithoutTheLobbyScreenInstalledTheLobbyHasItsTwoBarsAndStartsTheBanner) {
     auto& c = makeController();
     runLobby();
     c.initUI();
     EXPECT_TRUE(c.topBar());
     EXPECT_FALSE(c.lobbyScreen());
-    EXPECT_FALSE(c.m_mainUIBottom());
-    EXPECT_TRUE(logged("MainBottom: this window is not part of the client yet"));
+    EXPECT_TRUE(c.m_mainUIBottom()) << "the bottom bar installs its own factory";
+    EXPECT_TRUE(logged("MainUIWnd: this window is not part of the client yet"));
+    EXPECT_NE(std::find(scenes.calls.begin(), scenes.calls.end(), "notifyMgr:start_receiv_notify"), scenes.calls.end());
     popwnd().open(WND_NAME::SETTINGS_WND);
     EXPECT_TRUE(logged("SettingsWnd: this window is not part of the client yet"));
 }
@@ -136,6 +137,7 @@ TEST_F(LobbyTest, ReadinessReplyGoesWholeToTheBottomBarOrIsDropped) {
     runLobby();
     c.send_query_lottery_info_c2s(json::object());
     EXPECT_EQ(network->sent.at(0), (json{{"msgid", 61}, {"msgname", "query_lottery_info_c2s"}}));
+    popwnd().hide(WND_NAME::MAIN_BOTTOM_WND);
     network->reply("query_lottery_info_success_s2c", {{"lottery_info", "[]"}});  // no bottom bar: dropped
     installFakes();
     popwnd().open(WND_NAME::MAIN_BOTTOM_WND);
