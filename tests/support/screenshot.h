@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "engine/core/director.h"
 #include "engine/render/sdl_renderer.h"
 
 namespace testing_support {
@@ -41,5 +43,26 @@ inline void writeScreenshot(const engine::FrameImage& frame, const std::string& 
     EXPECT_TRUE(frame.savePng(file.string())) << file;
     EXPECT_FALSE(showsMissingPicture(frame)) << file << " shows the missing-picture checker";
 }
+
+// Draws the running scene into an offscreen target of its own and writes it (writeScreenshot).
+class SceneShooter {
+public:
+    explicit SceneShooter(int width = 1024, int height = 768) : width_(width), height_(height) {}
+    void shoot(const std::string& name) {
+        if (!target_) target_ = std::make_unique<engine::OffscreenTarget>(width_, height_);
+        ASSERT_TRUE(target_->valid());
+        auto& director = engine::Director::instance();
+        director.setRenderer(&target_->renderer());
+        director.drawFrame();
+        director.setRenderer(nullptr);
+        writeScreenshot(target_->renderer().readFrame(), name);
+    }
+    // Drops the target; call it before the textures drawn with it are released.
+    void reset() { target_.reset(); }
+
+private:
+    int width_, height_;
+    std::unique_ptr<engine::OffscreenTarget> target_;
+};
 
 }  // namespace testing_support

@@ -69,7 +69,8 @@ Archive& Accounts::createArchive(std::int64_t startingGold) {
   const int id = nextArchiveId_++;
   Archive& archive = archives_[id];
   archive.id = id;
-  if (firstChestSeconds_ > 0) archive.role.collectTime = static_cast<long long>(std::time(nullptr)) + firstChestSeconds_;
+  if (firstChestSeconds_ > 0)
+    archive.role.collectTime = static_cast<long long>(std::time(nullptr)) + firstChestSeconds_;
   changeGold(archive, startingGold, {"start", std::nullopt, std::nullopt});
   return archive;
 }

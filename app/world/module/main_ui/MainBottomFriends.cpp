@@ -1,5 +1,6 @@
 // The friends panel of the bottom bar: the rank tabs, the list of ranked and invitable friends, the
 // friend sync with the social network, and the paging of the list.
+#include <algorithm>
 #include <map>
 
 #include "app/Global.h"
@@ -59,7 +60,9 @@ std::string textOf(const nlohmann::json& record, const char* key) {
     return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-bool hasTextId(const nlohmann::json& entry) { return entry.is_object() && entry.contains("id") && entry["id"].is_string(); }
+bool hasTextId(const nlohmann::json& entry) {
+    return entry.is_object() && entry.contains("id") && entry["id"].is_string();
+}
 
 std::string pictureUrl(const nlohmann::json& entry) {
     const nlohmann::json* at = &entry;
@@ -77,10 +80,10 @@ std::string photoPath(const std::string& pic) {
 void sendQuery(int type, const nlohmann::json& record) {
     callMgr(global().friendMgr, "friendMgr:rank query", [&](FriendManagerInterface& f) {
         switch (type) {
-        case MainBottomWnd::BALANCE: f.send_query_friend_blance_rank_c2s(record); break;
-        case MainBottomWnd::LEVEL: f.send_query_friend_level_rank_c2s(record); break;
-        case MainBottomWnd::TOPWIN: f.send_query_friend_top_win_rank_c2s(record); break;
-        default: f.send_query_vip_rank_c2s(record); break;
+            case MainBottomWnd::BALANCE: f.send_query_friend_blance_rank_c2s(record); break;
+            case MainBottomWnd::LEVEL: f.send_query_friend_level_rank_c2s(record); break;
+            case MainBottomWnd::TOPWIN: f.send_query_friend_top_win_rank_c2s(record); break;
+            default: f.send_query_vip_rank_c2s(record); break;
         }
     });
 }
@@ -121,8 +124,10 @@ void MainBottomWnd::initFriendsArea() {
     if (auto users = list()) {
         std::weak_ptr<MainBottomWnd> weak = std::static_pointer_cast<MainBottomWnd>(shared_from_this());
         users->addEventListener([weak](engine::ui::ScrollView&, engine::ui::ScrollEventType type) {
-            if (type != engine::ui::ScrollEventType::BounceLeft) return;
-            if (auto self = weak.lock()) self->onListEnd();
+            auto self = weak.lock();
+            if (!self) return;
+            self->showVisibleRows();
+            if (type == engine::ui::ScrollEventType::BounceLeft) self->onListEnd();
         });
     }
     if (auto tabs = std::dynamic_pointer_cast<engine::ui::Widget>(control("Panel_tab"))) {
@@ -234,19 +239,19 @@ engine::NodePtr MainBottomWnd::makeRow(int i) {
             auto self = weak.lock();
             if (!self) return;
             switch (type) {
-            case engine::ui::TouchEventType::Began:
-                self->rowTouchStart_ = sender.getTouchBeganPosition();
-                self->rowDragged_ = false;
-                break;
-            case engine::ui::TouchEventType::Moved: {
-                const engine::Vec2 d = sender.getTouchMovePosition() - self->rowTouchStart_;
-                if (d.x * d.x + d.y * d.y > kDragDistance * kDragDistance) self->rowDragged_ = true;
-                break;
-            }
-            case engine::ui::TouchEventType::Ended:
-                if (!self->rowDragged_) self->onRowTap();
-                break;
-            case engine::ui::TouchEventType::Canceled: break;
+                case engine::ui::TouchEventType::Began:
+                    self->rowTouchStart_ = sender.getTouchBeganPosition();
+                    self->rowDragged_ = false;
+                    break;
+                case engine::ui::TouchEventType::Moved: {
+                    const engine::Vec2 d = sender.getTouchMovePosition() - self->rowTouchStart_;
+                    if (d.x * d.x + d.y * d.y > kDragDistance * kDragDistance) self->rowDragged_ = true;
+                    break;
+                }
+                case engine::ui::TouchEventType::Ended:
+                    if (!self->rowDragged_) self->onRowTap();
+                    break;
+                case engine::ui::TouchEventType::Canceled: break;
             }
         });
     }
@@ -279,10 +284,16 @@ void MainBottomWnd::initFriendsList() {
         users->getInnerContainer().addChild(holder);
         placeRow(holder, i, n, rowWidth_);
     }
-    std::weak_ptr<engine::ui::ScrollView> weakList = users;
+    shownFrom_ = 1;
+    shownTo_ = n;
+    showVisibleRows();
+    std::weak_ptr<MainBottomWnd> weak = std::static_pointer_cast<MainBottomWnd>(shared_from_this());
     scheduleOnce(
-        [weakList](float) {
-            if (auto l = weakList.lock()) l->jumpToRight();
+        [weak](float) {
+            auto self = weak.lock();
+            if (!self) return;
+            if (auto l = self->list()) l->jumpToRight();
+            self->showVisibleRows();
         },
         0.1f, "list_to_right");
 }
@@ -346,8 +357,9 @@ void MainBottomWnd::onFriendsAnswer(const std::string& answer) {
     const nlohmann::json friends = nlohmann::json::parse(answer, nullptr, false);
     if (!friends.is_object() || !friends.contains("appStr") || !friends["appStr"].is_array() ||
         !friends.contains("allStr") || !friends["allStr"].is_array()) {
-        engine::logWarning("friends: the social network's answer is not a record with the lists appStr and allStr; "
-                           "nothing changes");
+        engine::logWarning(
+            "friends: the social network's answer is not a record with the lists appStr and allStr; "
+            "nothing changes");
         return;
     }
     const MainUIData* data = callMgr(
@@ -453,6 +465,9 @@ void MainBottomWnd::updateFriendsInfo() {
             fillEmptyRow(item);
         }
     }
+    shownFrom_ = 1;
+    shownTo_ = list_Count;
+    showVisibleRows();
 }
 
 void MainBottomWnd::fillRankedRow(const engine::NodePtr& item, const nlohmann::json& entry) {
@@ -468,19 +483,22 @@ void MainBottomWnd::fillRankedRow(const engine::NodePtr& item, const nlohmann::j
     setFrame(item->findChildRecursive("Sprite_rank_icon"), kTabs[currentPos - 1].icon);
     if (auto name = std::dynamic_pointer_cast<engine::ui::Text>(item->findChildRecursive("Text_name")))
         name->setString(textOf(entry, "name"));
-    for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"}) show(item->findChildRecursive(part), true);
+    for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"})
+        show(item->findChildRecursive(part), true);
     show(item->findChildRecursive("Node_default"), false);
 }
 
 void MainBottomWnd::fillInviteRow(const engine::NodePtr& item, const nlohmann::json& entry) {
     const std::string name = textOf(entry, "name");
-    if (auto photo = item->findChildRecursive("Sprite_photo")) updateUserPhoto(photo, engine::md5(name) + ".png", nullptr);
+    if (auto photo = item->findChildRecursive("Sprite_photo"))
+        updateUserPhoto(photo, engine::md5(name) + ".png", nullptr);
     if (auto text = std::dynamic_pointer_cast<engine::ui::Text>(item->findChildRecursive("Text_number")))
         text->setString("invite");
     setFrame(item->findChildRecursive("Sprite_rank_icon"), kInviteIcon);
     if (auto text = std::dynamic_pointer_cast<engine::ui::Text>(item->findChildRecursive("Text_name")))
         text->setString(name);
-    for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"}) show(item->findChildRecursive(part), true);
+    for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"})
+        show(item->findChildRecursive(part), true);
     show(item->findChildRecursive("Node_default"), false);
 }
 
@@ -528,19 +546,47 @@ void MainBottomWnd::updateTextNum(const std::shared_ptr<engine::ui::Text>& text,
         return it == data.end() ? nullptr : &*it;
     };
     switch (currentPos) {
-    case BALANCE:
-        if (auto v = field("blance"); v && v->is_string()) text->setString(string_util::int64ForShort(v->get<std::string>()));
-        break;
-    case LEVEL:
-        if (auto v = field("lv"); v && v->is_number_integer()) text->setString(std::to_string(v->get<long long>()));
-        break;
-    case TOPWIN:
-        if (auto v = field("topwin"); v && v->is_string()) text->setString(string_util::int64ForShort(v->get<std::string>()));
-        break;
-    default:
-        if (auto v = field("vipexp"); v && v->is_number_integer()) text->setString(std::to_string(v->get<long long>()));
-        break;
+        case BALANCE:
+            if (auto v = field("blance"); v && v->is_string())
+                text->setString(string_util::int64ForShort(v->get<std::string>()));
+            break;
+        case LEVEL:
+            if (auto v = field("lv"); v && v->is_number_integer()) text->setString(std::to_string(v->get<long long>()));
+            break;
+        case TOPWIN:
+            if (auto v = field("topwin"); v && v->is_string())
+                text->setString(string_util::int64ForShort(v->get<std::string>()));
+            break;
+        default:
+            if (auto v = field("vipexp"); v && v->is_number_integer())
+                text->setString(std::to_string(v->get<long long>()));
+            break;
     }
+}
+
+void MainBottomWnd::showVisibleRows() {
+    auto users = list();
+    if (!users || rowWidth_ <= 0) return;
+    const float left = -users->getInnerContainer().getPosition().x;
+    const float right = left + users->getContentSize().width;
+    auto visible = [&](int i) {
+        auto holder = rowHolder(i);
+        if (!holder) return false;
+        const float x = holder->getPosition().x;
+        return x + rowWidth_ > left && x < right;
+    };
+    // Rows stand right to left, one row width apart: the window shows a run of neighbours.
+    const int n = list_Count;
+    const float innerWidth = users->getInnerContainerSize().width;
+    const int first = std::clamp(static_cast<int>((innerWidth - right) / rowWidth_), 1, std::max(n, 1));
+    const int last = std::clamp(static_cast<int>((innerWidth - left) / rowWidth_) + 1, 1, std::max(n, 1));
+    for (int i = shownFrom_; i <= shownTo_; ++i)
+        if (i < first || i > last)
+            if (auto holder = rowHolder(i)) holder->setVisible(false);
+    for (int i = first; i <= last; ++i)
+        if (auto holder = rowHolder(i)) holder->setVisible(visible(i));
+    shownFrom_ = first;
+    shownTo_ = last;
 }
 
 // ---- paging and taps ----

@@ -9,6 +9,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/time_util.h"
 #include "app/utils/userdata_util.h"
+#include "app/world/base/WidgetTouch.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/CollectCard/CollectCardManagerInterface.h"
 #include "app/world/module/dialog/DialogManager.h"
@@ -66,9 +67,7 @@ void MainBottomWnd::installFactory() {
     if (!factory) factory = [] { return engine::Node::create<MainBottomWnd>(); };
 }
 
-MainBottomWnd::MainBottomWnd() {
-    facebook_ = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
-}
+MainBottomWnd::MainBottomWnd() { facebook_ = bridge::facebookHelperFor(engine::Device::instance().getPlatformName()); }
 
 engine::NodePtr MainBottomWnd::control(const std::string& name) const {
     return csb ? csb->findChildRecursive(name) : nullptr;
@@ -168,19 +167,12 @@ void MainBottomWnd::loopAnim() {
 void MainBottomWnd::wireButtons() {
     std::weak_ptr<MainBottomWnd> weak = std::static_pointer_cast<MainBottomWnd>(shared_from_this());
     auto onRelease = [weak](const engine::NodePtr& node, std::function<void(MainBottomWnd&)> action) {
-        auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-        if (!widget) return;
-        widget->setTouchEnabled(true);
-        if (auto button = std::dynamic_pointer_cast<engine::ui::Button>(widget)) button->setPressedActionEnabled(true);
-        widget->addTouchEventListener(
-            [weak, action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-                if (type != engine::ui::TouchEventType::Ended) return;
-                if (auto self = weak.lock()) action(*self);
-            });
+        widget_touch::onRelease(node, [weak, action = std::move(action)] {
+            if (auto self = weak.lock()) action(*self);
+        });
     };
-    onRelease(control("Button_cup"), [](MainBottomWnd& bar) {
-        bar.closeThen([] { openWnd(WND_NAME::UNOPENED_WND); });
-    });
+    onRelease(control("Button_cup"),
+              [](MainBottomWnd& bar) { bar.closeThen([] { openWnd(WND_NAME::UNOPENED_WND); }); });
     onRelease(control("Button_selecCard"), [](MainBottomWnd& bar) {
         PlayMusic(ENTER_CARDS_SOUND);
         bar.closeThen([] {
@@ -246,8 +238,9 @@ void MainBottomWnd::onLotterySuccess(const nlohmann::json& msg) {
     nlohmann::json info = nlohmann::json::value_t::discarded;
     if (field->is_string()) info = nlohmann::json::parse(field->get<std::string>(), nullptr, false);
     if (!info.is_array() || info.size() < 3) {
-        engine::logWarning("query_lottery_info_success_s2c: lottery_info is not a list of three records; "
-                           "the chest and the wheel stay as they were");
+        engine::logWarning(
+            "query_lottery_info_success_s2c: lottery_info is not a list of three records; "
+            "the chest and the wheel stay as they were");
         return;
     }
 
@@ -255,8 +248,8 @@ void MainBottomWnd::onLotterySuccess(const nlohmann::json& msg) {
         const bool playable = *daily == 1;
         userdata_util::save_bool(setting_key::daily, playable);
         if (auto top = callMgr(
-                global().uicenterMgr, "uicenterMgr:m_topwnd",
-                [](UICenterManagerInterface& m) { return m.m_topwnd(); }, std::shared_ptr<TopWndInterface>()))
+                global().uicenterMgr, "uicenterMgr:m_topwnd", [](UICenterManagerInterface& m) { return m.m_topwnd(); },
+                std::shared_ptr<TopWndInterface>()))
             top->updateDailyState(playable);
     } else {
         engine::logWarning("query_lottery_info_success_s2c: daily_clt is not a whole number; the wheel stays");
@@ -270,8 +263,9 @@ void MainBottomWnd::onLotterySuccess(const nlohmann::json& msg) {
         trea_time = static_cast<int>(std::min<long long>(*secs, 1LL << 30));
         showCountdown();
     } else {
-        engine::logWarning("query_lottery_info_success_s2c: trea_clt or secs is not a whole number of 0 or more; "
-                           "the chest stays");
+        engine::logWarning(
+            "query_lottery_info_success_s2c: trea_clt or secs is not a whole number of 0 or more; "
+            "the chest stays");
     }
 }
 

@@ -67,8 +67,7 @@ public:
         std::vector<std::string> add, del;
     };
     // Ids the server lacks and ids the social network no longer lists.
-    static FriendChanges compareFriendsWithRemote(const std::vector<std::string>& server,
-                                                  const nlohmann::json& appStr);
+    static FriendChanges compareFriendsWithRemote(const std::vector<std::string>& server, const nlohmann::json& appStr);
     void downFriendsPic(const nlohmann::json& appStr, const nlohmann::json& allStr);
     void initFriendsArea();
     void initFriendsTab();
@@ -77,6 +76,9 @@ public:
     void moveTab(int delta);
     // The list was dragged past its last row.
     void onListEnd();
+    // Shows the rows that the list's window shows, and hides the others, so that a long list costs a
+    // frame no more than a short one.
+    void showVisibleRows();
     void onRowTap();
 
     // ---- state, read by tests ----
@@ -129,6 +131,7 @@ private:
     bool sliding_ = false;
     bool connectShown_ = false;
     float rowWidth_ = 140;
+    int shownFrom_ = 1, shownTo_ = 0;  // the rows shown, as showVisibleRows left them
     engine::Vec2 tabTouchStart_;
     engine::Vec2 rowTouchStart_;
     bool rowDragged_ = false;

@@ -5,6 +5,7 @@
 #include "app/define/wnd_define.h"
 #include "app/scenes/SceneParams.h"
 #include "app/utils/common_util.h"
+#include "app/world/base/WidgetTouch.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
@@ -34,15 +35,6 @@ const ThemeRecord* themeRecord(int themeId) {
 
 void show(const engine::NodePtr& node, bool visible) {
     if (node) node->setVisible(visible);
-}
-
-void onRelease(const engine::NodePtr& node, std::function<void()> action) {
-    auto widget = std::dynamic_pointer_cast<engine::ui::Widget>(node);
-    if (!widget) return;
-    widget->setTouchEnabled(true);
-    widget->addTouchEventListener([action = std::move(action)](engine::ui::Widget&, engine::ui::TouchEventType type) {
-        if (type == engine::ui::TouchEventType::Ended) action();
-    });
 }
 
 }  // namespace
@@ -90,11 +82,12 @@ void NotifySkipWnd::init() {
     const bool locked = tagOf(record) == 0;
     if (auto level = std::dynamic_pointer_cast<engine::ui::Text>(control("txt_lev")))
         level->setString(theme ? std::to_string(theme->unlock_lv) : std::string("?"));
-    for (const char* name : {"ntf_btn_back", "common_ntf_back", "notify_label2", "txt_lev"}) show(control(name), locked);
+    for (const char* name : {"ntf_btn_back", "common_ntf_back", "notify_label2", "txt_lev"})
+        show(control(name), locked);
     for (const char* name : {"Button_goon", "notify_goon", "notify_label"}) show(control(name), !locked);
 
     std::weak_ptr<NotifySkipWnd> weak = std::static_pointer_cast<NotifySkipWnd>(shared_from_this());
-    onRelease(control("Button_goon"), [weak] {
+    widget_touch::onRelease(control("Button_goon"), [weak] {
         auto self = weak.lock();
         if (!self) return;
         common_util::appPlaySound(CLICK_SOUND, false, true);
@@ -102,7 +95,7 @@ void NotifySkipWnd::init() {
         self->onCloseWnd();
         is_skip(jump);
     });
-    onRelease(control("ntf_btn_back"), [weak] {
+    widget_touch::onRelease(control("ntf_btn_back"), [weak] {
         auto self = weak.lock();
         if (!self) return;
         common_util::appPlaySound(CLICK_SOUND, false, true);

@@ -82,9 +82,8 @@ std::vector<nlohmann::json> rank(HandlerContext& context, const Ranking& ranking
     }
   }
   ranked.push_back(playerEntry(*archive));
-  std::stable_sort(ranked.begin(), ranked.end(), [&](const FriendPlayer& a, const FriendPlayer& b) {
-    return ranking.value(a) > ranking.value(b);
-  });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [&](const FriendPlayer& a, const FriendPlayer& b) { return ranking.value(a) > ranking.value(b); });
   nlohmann::json entries = nlohmann::json::array();
   const auto first = static_cast<std::size_t>(start->get<long long>() - 1);
   const auto count = static_cast<std::size_t>(offset->get<long long>());

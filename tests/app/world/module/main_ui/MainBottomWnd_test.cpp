@@ -6,8 +6,8 @@
 #include "app/define/userdata_define.h"
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_util.h"
-#include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/CollectCard/CollectCardManagerInterface.h"
+#include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/friend/FriendManagerInterface.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
 #include "engine/platform/device.h"
@@ -61,7 +61,7 @@ protected:
         global().friendMgr = friends;
     }
     void TearDown() override {
-        target.reset();
+        shooter.reset();
         engine::Device::instance().setPlatformName("linux");
         LobbyTest::TearDown();
     }
@@ -130,20 +130,12 @@ protected:
         return text && text->isVisible() ? text->getString() : "";
     }
 
-    // Draws the running scene into build/screenshots/<name>.png.
-    void shot(const std::string& name) {
-        if (!target) target = std::make_unique<engine::OffscreenTarget>(1024, 768);
-        ASSERT_TRUE(target->valid());
-        director().setRenderer(&target->renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target->renderer().readFrame(), name);
-    }
+    void shot(const std::string& name) { shooter.shoot(name); }
 
     std::shared_ptr<FakeCards> cards;
     std::shared_ptr<FakeFriends> friends;
     std::shared_ptr<MainBottomWnd> bar;
-    std::unique_ptr<engine::OffscreenTarget> target;
+    testing_support::SceneShooter shooter;
 };
 
 TEST_F(MainBottomTest, ReadinessSetsTheChestTheCountdownAndTheWheel) {
@@ -382,11 +374,13 @@ TEST_F(MainBottomTest, TheFriendSyncOnAPhoneAnswersTheBridgesTexts) {
 TEST_F(MainBottomTest, PagingAsksForTheNextPageOrShowsMoreInvitations) {
     openLobby();
     nlohmann::json invites = nlohmann::json::array();
-    for (int i = 0; i < 25; ++i) invites.push_back({{"id", "t" + std::to_string(i)}, {"name", "I" + std::to_string(i)}});
+    for (int i = 0; i < 25; ++i)
+        invites.push_back({{"id", "t" + std::to_string(i)}, {"name", "I" + std::to_string(i)}});
     userdata_util::save_str(setting_key::INVITE_FRIENDS, invites.dump());
     auto page = [](int n) {
         nlohmann::json list = nlohmann::json::array();
-        for (int i = 0; i < n; ++i) list.push_back({{"userid", ""}, {"name", "R"}, {"lv", 25}, {"blance", "0x000000003b9aca00"}});
+        for (int i = 0; i < n; ++i)
+            list.push_back({{"userid", ""}, {"name", "R"}, {"lv", 25}, {"blance", "0x000000003b9aca00"}});
         return list;
     };
     bar->modifyRankSuccess(page(10));
@@ -427,7 +421,8 @@ TEST_F(MainBottomTest, ASwipeTurnsTheTabsOnceAndAsksTheNewTabsFirstPage) {
     frames(0.5f);
     EXPECT_EQ(bar->currentPos, MainBottomWnd::TOPWIN);
     EXPECT_EQ(sentNames(), (std::vector<std::string>{"83", "80", "77"}));
-    nlohmann::json levels = {{{"userid", ""}, {"name", "L"}, {"lv", 25}}, {{"userid", ""}, {"name", "T"}, {"topwin", "0x00000000000003e7"}}};
+    nlohmann::json levels = {{{"userid", ""}, {"name", "L"}, {"lv", 25}},
+                             {{"userid", ""}, {"name", "T"}, {"topwin", "0x00000000000003e7"}}};
     bar->modifyRankSuccess(levels);
     EXPECT_EQ(rowText(2, "Text_number"), "999");
 }

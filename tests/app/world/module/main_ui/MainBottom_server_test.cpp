@@ -98,15 +98,16 @@ TEST_F(FriendsRoadTest, TheSyncUpdatesTheServerAndTheBalanceRankingFillsTheRowsW
     enterLobby();
     seedFriends(10, {"gone"});
     friends->send_query_friend_c2s(json::object());
-    ASSERT_TRUE(stepUntil([&] { return global().uicenterMgr->m_data()->m_ServerFriends == std::vector<std::string>{"gone"}; }));
+    ASSERT_TRUE(
+        stepUntil([&] { return global().uicenterMgr->m_data()->m_ServerFriends == std::vector<std::string>{"gone"}; }));
 
     bar->requestFriendsInfo();
     ASSERT_FALSE(bridge->calls.empty());
     EXPECT_EQ(bridge->calls.back().method, "getFriendsInfo");
     bridge->answer(friendsAnswer(10, 0));
     ASSERT_TRUE(stepUntil([&] { return !bar->rank_data.empty(); }));
-    EXPECT_EQ(friends->sent, (std::vector<std::string>{"query_friend_c2s", "update_friend_c2s",
-                                                       "query_friend_blance_rank_c2s"}));
+    EXPECT_EQ(friends->sent,
+              (std::vector<std::string>{"query_friend_c2s", "update_friend_c2s", "query_friend_blance_rank_c2s"}));
     EXPECT_TRUE(bar->panelOpen());
     // The ten friends and the player rank by balance: Friend 10 and the player hold 1,000,000.
     ASSERT_EQ(bar->rank_data.size(), 10u);

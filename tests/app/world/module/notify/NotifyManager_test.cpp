@@ -35,13 +35,17 @@ protected:
         global().role.device_id = "my-device";
     }
     void TearDown() override {
-        target.reset();
+        shooter.reset();
         notifier.reset();
         LobbyTest::TearDown();
     }
     nlohmann::json user(const std::string& name, std::int64_t age = 0) const {
-        return {{"effect", "user"}, {"name", name},        {"type", "big win"},
-                {"coin", 250000},   {"theme_id", 1002},    {"rpt_cnt", 1},
+        return {{"effect", "user"},
+                {"name", name},
+                {"type", "big win"},
+                {"coin", 250000},
+                {"theme_id", 1002},
+                {"rpt_cnt", 1},
                 {"s_tm", clock.nowSeconds() - age}};
     }
     nlohmann::json sys(const std::string& body) const {
@@ -67,18 +71,11 @@ protected:
             director().mainLoop(dt);
         }
     }
-    void shot(const std::string& name) {
-        if (!target) target = std::make_unique<engine::OffscreenTarget>(1024, 768);
-        ASSERT_TRUE(target->valid());
-        director().setRenderer(&target->renderer());
-        director().drawFrame();
-        director().setRenderer(nullptr);
-        testing_support::writeScreenshot(target->renderer().readFrame(), name);
-    }
+    void shot(const std::string& name) { shooter.shoot(name); }
 
     std::shared_ptr<MachineGame> game;
     std::shared_ptr<NotifyManager> notifier;
-    std::unique_ptr<engine::OffscreenTarget> target;
+    testing_support::SceneShooter shooter;
 };
 
 TEST_F(NotifyTest, SelectionPutsSystemNoticesFirstAndDropsStaleAndOwnWins) {
@@ -105,8 +102,9 @@ TEST_F(NotifyTest, SelectionPutsSystemNoticesFirstAndDropsStaleAndOwnWins) {
         {"the own device id", nlohmann::json::array({own, other}), {"Other"}},
         {"A, B, S", nlohmann::json::array({user("A"), user("B"), sys("S")}), {"S", "A", "B"}},
         {"U, S1, S2", nlohmann::json::array({user("U"), sys("S1"), sys("S2")}), {"S1", "S2", "U"}},
-        {"rpt_cnt 2, 0, missing, text", nlohmann::json::array({counted(sys("Two"), 2), counted(sys("Zero"), 0),
-                                                                counted(sys("None"), nullptr), counted(sys("Text"), "3")}),
+        {"rpt_cnt 2, 0, missing, text",
+         nlohmann::json::array({counted(sys("Two"), 2), counted(sys("Zero"), 0), counted(sys("None"), nullptr),
+                                counted(sys("Text"), "3")}),
          {"Two", "Two", "Zero", "None", "Text"}},
         {"an unknown effect is a user notice", nlohmann::json::array({odd, user("Fresh")}), {"Fresh"}},
     };
@@ -198,7 +196,8 @@ TEST_F(NotifyTest, TheJumpEntersGoesThroughTheLobbyOrDoesNothing) {
 TEST_F(NotifyTest, TheJumpPopupShowsTheWayInOrTheUnlockLevelAndClosesOnATouchOutside) {
     makeController();
     runLobby();
-    popwnd().open(WND_NAME::NOTIFY_SKIP_WND, {nlohmann::json{{"theme_id", 1004}, {"tag", 0}, {"status_img", "common_lock.png"}}});
+    popwnd().open(WND_NAME::NOTIFY_SKIP_WND,
+                  {nlohmann::json{{"theme_id", 1004}, {"tag", 0}, {"status_img", "common_lock.png"}}});
     auto popup = notifier->skipWnd();
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->control("Button_goon")->isVisible());

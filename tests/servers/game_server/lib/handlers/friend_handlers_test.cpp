@@ -10,8 +10,9 @@ using game_server_test::GameServerFixture;
 using game_server_test::SessionKeys;
 
 nlohmann::json player(const std::string& id, int lv, std::uint64_t balance, int vipexp = 0) {
-  return {{"userid", id}, {"name", "n" + id}, {"img", "http://pics/" + id + ".png"},
-          {"lv", lv},     {"blance", balance}, {"topwin", balance / 10}, {"vipexp", vipexp}};
+  return {{"userid", id},    {"name", "n" + id},  {"img", "http://pics/" + id + ".png"},
+          {"lv", lv},        {"blance", balance}, {"topwin", balance / 10},
+          {"vipexp", vipexp}};
 }
 
 class FriendHandlersTest : public GameServerFixture {
@@ -39,15 +40,19 @@ TEST_F(FriendHandlersTest, TheFriendListStartsFromTheFixtureAndUpdatesIdempotent
   EXPECT_EQ(reply["msgname"], "query_friend_success_s2c");
   EXPECT_EQ(reply["friendids"], nlohmann::json({"A", "B"}));
   for (int i = 0; i < 2; ++i) {
-    reply = ask({{"msgid", 71}, {"msgname", "update_friend_c2s"}, {"add_friendids", {"C", "B"}}, {"del_friendids", {"A", "Z"}}});
+    reply = ask({{"msgid", 71},
+                 {"msgname", "update_friend_c2s"},
+                 {"add_friendids", {"C", "B"}},
+                 {"del_friendids", {"A", "Z"}}});
     EXPECT_EQ(reply["msgname"], "update_friend_success_s2c");
   }
   EXPECT_EQ(ask({{"msgid", 68}, {"msgname", "query_friend_c2s"}})["friendids"], nlohmann::json({"B", "C"}));
 
   EXPECT_EQ(ask({{"msgid", 68}, {"msgname", "query_friend_c2s"}, {"opentype", 5011}})["msgname"],
             "query_friend_failed_s2c");
-  EXPECT_EQ(ask({{"msgid", 71}, {"msgname", "update_friend_c2s"}, {"add_friendids", "C"}, {"del_friendids", {}}})["msgname"],
-            "update_friend_failed_s2c");
+  EXPECT_EQ(
+      ask({{"msgid", 71}, {"msgname", "update_friend_c2s"}, {"add_friendids", "C"}, {"del_friendids", {}}})["msgname"],
+      "update_friend_failed_s2c");
 }
 
 TEST_F(FriendHandlersTest, RankingsOrderFriendsAndThePlayerByTheirFieldAndPage) {
@@ -75,8 +80,9 @@ TEST_F(FriendHandlersTest, RankingsOrderFriendsAndThePlayerByTheirFieldAndPage) 
   EXPECT_EQ(rank(77, "query_friend_top_win_rank_c2s", 1, 10)["friend_top_win_ranks"].size(), 3u);
   EXPECT_EQ(rank(83, "query_vip_rank_c2s", 1, 10)["vip_ranks"].size(), 3u);
   EXPECT_EQ(rank(83, "query_vip_rank_c2s", 0, 10)["msgname"], "query_vip_rank_failed_s2c");
-  EXPECT_EQ(ask({{"msgid", 83}, {"msgname", "query_vip_rank_c2s"}, {"start", 1}, {"offset", 10}, {"opentype", 1}})["msgname"],
-            "query_vip_rank_failed_s2c");
+  EXPECT_EQ(
+      ask({{"msgid", 83}, {"msgname", "query_vip_rank_c2s"}, {"start", 1}, {"offset", 10}, {"opentype", 1}})["msgname"],
+      "query_vip_rank_failed_s2c");
 }
 
 TEST_F(FriendHandlersTest, TheControlCommandSetsOnePlayersFriendsOrEveryNewOnesAndRefusesBadOnes) {
