@@ -214,8 +214,7 @@ std::shared_ptr<engine::ui::ScrollView> MainBottomWnd::list() const {
 }
 
 engine::NodePtr MainBottomWnd::rowHolder(int i) const {
-    auto users = list();
-    return users ? users->getInnerContainer().getChildByTag(i) : nullptr;
+    return i >= 1 && i <= static_cast<int>(rows_.size()) ? rows_[static_cast<std::size_t>(i - 1)] : nullptr;
 }
 
 engine::NodePtr MainBottomWnd::makeRow(int i) {
@@ -259,16 +258,16 @@ engine::NodePtr MainBottomWnd::makeRow(int i) {
     return holder;
 }
 
-void MainBottomWnd::placeRow(const engine::NodePtr& holder, int i, int n, float rowWidth) {
+void MainBottomWnd::placeRows(int n) {
     auto users = list();
-    if (!users || !holder) return;
+    if (!users) return;
     const engine::Size view = users->getContentSize();
-    if (view.width < static_cast<float>(n) * rowWidth) {
-        users->setInnerContainerSize({static_cast<float>(n) * rowWidth, view.height});
-        holder->setPosition(static_cast<float>(n - i) * rowWidth, 0);
-    } else {
-        users->setInnerContainerSize(view);
-        holder->setPosition(view.width - static_cast<float>(i) * rowWidth, 0);
+    const bool wide = view.width < static_cast<float>(n) * rowWidth_;
+    users->setInnerContainerSize(wide ? engine::Size{static_cast<float>(n) * rowWidth_, view.height} : view);
+    for (int i = 1; i <= n; ++i) {
+        if (auto holder = rowHolder(i))
+            holder->setPosition(
+                wide ? static_cast<float>(n - i) * rowWidth_ : view.width - static_cast<float>(i) * rowWidth_, 0);
     }
 }
 
@@ -276,16 +275,20 @@ void MainBottomWnd::initFriendsList() {
     auto users = list();
     if (!users) return;
     users->getInnerContainer().removeAllChildren();
+    rows_.clear();
+    shown_.clear();
     const int n = start + offset - 1;
     list_Count = n;
     for (int i = 1; i <= n; ++i) {
         auto holder = makeRow(i);
         if (!holder) return;
-        users->getInnerContainer().addChild(holder);
-        placeRow(holder, i, n, rowWidth_);
+        rows_.push_back(holder);
+        shown_.emplace_back();
     }
+    placeRows(n);
     shownFrom_ = 1;
-    shownTo_ = n;
+    shownTo_ = 0;
+    windowRows_ = -1;
     showVisibleRows();
     std::weak_ptr<MainBottomWnd> weak = std::static_pointer_cast<MainBottomWnd>(shared_from_this());
     scheduleOnce(
@@ -437,18 +440,32 @@ void MainBottomWnd::updateFriendsInfo() {
     auto users = list();
     if (!users) return;
     const std::string fbid = userdata_util::get_str(setting_key::fbid, "");
+    while (static_cast<int>(rows_.size()) < list_Count) {
+        auto holder = makeRow(static_cast<int>(rows_.size()) + 1);
+        if (!holder) return;
+        rows_.push_back(holder);
+        shown_.emplace_back();
+    }
+    placeRows(list_Count);
     for (int i = 1; i <= list_Count; ++i) {
         auto holder = rowHolder(i);
-        if (!holder) {
-            holder = makeRow(i);
-            if (!holder) return;
-            users->getInnerContainer().addChild(holder);
-        }
-        placeRow(holder, i, list_Count, rowWidth_);
-        auto item = holder->getChildByTag(i);
+        auto item = holder ? holder->getChildByTag(i) : nullptr;
         if (!item) continue;
+        // A row that already shows the same entry on the same tab, its picture settled, stays as it is.
+        RowShown want;
+        want.tab = currentPos;
         if (i <= ranked) {
-            const nlohmann::json& entry = rank_data[static_cast<std::size_t>(i - 1)];
+            want.kind = RowShown::Ranked;
+            want.entry = rank_data[static_cast<std::size_t>(i - 1)];
+        } else if (i <= total) {
+            want.kind = RowShown::Invite;
+            want.entry = invites[static_cast<std::size_t>(i - 1 - ranked)];
+        }
+        RowShown& was = shown_[static_cast<std::size_t>(i - 1)];
+        const bool own = want.kind == RowShown::Ranked && !fbid.empty() && textOf(want.entry, "userid") == fbid;
+        if (!own && was.settled && was.kind == want.kind && was.tab == want.tab && was.entry == want.entry) continue;
+        if (i <= ranked) {
+            const nlohmann::json& entry = want.entry;
             if (!fbid.empty() && textOf(entry, "userid") == fbid) {
                 if (auto own = control("user_photo")) {
                     if (engine::FileUtils::instance().isFileExist(photoPath("user.png"))) showPhoto(*own, "user.png");
@@ -458,24 +475,26 @@ void MainBottomWnd::updateFriendsInfo() {
                     name->setString(textOf(entry, "name"));
                 setFrame(control("Sprite_rank_icon"), kTabs[currentPos - 1].icon);
             }
-            fillRankedRow(item, entry);
+            want.settled = fillRankedRow(item, entry);
         } else if (i <= total) {
-            fillInviteRow(item, invites[static_cast<std::size_t>(i - 1 - ranked)]);
+            want.settled = fillInviteRow(item, want.entry);
         } else {
             fillEmptyRow(item);
+            want.settled = true;
         }
+        was = std::move(want);
     }
-    shownFrom_ = 1;
-    shownTo_ = list_Count;
+    windowRows_ = -1;  // the rows may have moved
     showVisibleRows();
 }
 
-void MainBottomWnd::fillRankedRow(const engine::NodePtr& item, const nlohmann::json& entry) {
+bool MainBottomWnd::fillRankedRow(const engine::NodePtr& item, const nlohmann::json& entry) {
     auto photo = item->findChildRecursive("Sprite_photo");
     const std::string userid = textOf(entry, "userid");
+    bool settled = true;
     if (photo) {
         if (!userid.empty())
-            updateUserPhoto(photo, engine::md5(userid) + ".png", &entry);
+            settled = updateUserPhoto(photo, engine::md5(userid) + ".png", &entry);
         else
             showDefaultPhoto(*photo);
     }
@@ -486,12 +505,14 @@ void MainBottomWnd::fillRankedRow(const engine::NodePtr& item, const nlohmann::j
     for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"})
         show(item->findChildRecursive(part), true);
     show(item->findChildRecursive("Node_default"), false);
+    return settled;
 }
 
-void MainBottomWnd::fillInviteRow(const engine::NodePtr& item, const nlohmann::json& entry) {
+bool MainBottomWnd::fillInviteRow(const engine::NodePtr& item, const nlohmann::json& entry) {
     const std::string name = textOf(entry, "name");
+    bool settled = true;
     if (auto photo = item->findChildRecursive("Sprite_photo"))
-        updateUserPhoto(photo, engine::md5(name) + ".png", nullptr);
+        settled = updateUserPhoto(photo, engine::md5(name) + ".png", nullptr);
     if (auto text = std::dynamic_pointer_cast<engine::ui::Text>(item->findChildRecursive("Text_number")))
         text->setString("invite");
     setFrame(item->findChildRecursive("Sprite_rank_icon"), kInviteIcon);
@@ -500,6 +521,7 @@ void MainBottomWnd::fillInviteRow(const engine::NodePtr& item, const nlohmann::j
     for (const char* part : {"Text_number", "Sprite_rank_icon", "Text_name"})
         show(item->findChildRecursive(part), true);
     show(item->findChildRecursive("Node_default"), false);
+    return settled;
 }
 
 void MainBottomWnd::fillEmptyRow(const engine::NodePtr& item) {
@@ -509,18 +531,18 @@ void MainBottomWnd::fillEmptyRow(const engine::NodePtr& item) {
     show(item->findChildRecursive("Node_default"), true);
 }
 
-void MainBottomWnd::updateUserPhoto(const engine::NodePtr& holder, const std::string& pic, const nlohmann::json* data) {
+bool MainBottomWnd::updateUserPhoto(const engine::NodePtr& holder, const std::string& pic, const nlohmann::json* data) {
     const std::string fbid = userdata_util::get_str(setting_key::fbid, "");
     if (engine::FileUtils::instance().isFileExist(photoPath(pic))) {
         showPhoto(*holder, pic);
-        return;
+        return true;
     }
     if (data && textOf(*data, "userid") != fbid) {
         showDefaultPhoto(*holder);
         const std::string url = textOf(*data, "img");
-        if (url.empty()) return;
+        if (url.empty()) return true;
         auto downloader = DownloadPic::create();
-        if (!downloader) return;
+        if (!downloader) return false;
         // Shown only while the row stands: the handle is weak.
         std::weak_ptr<engine::Node> weakHolder = holder;
         DownloadPic::CallbackRecord record;
@@ -530,13 +552,14 @@ void MainBottomWnd::updateUserPhoto(const engine::NodePtr& holder, const std::st
             if (row && engine::FileUtils::instance().isFileExist(photoPath(pic))) showPhoto(*row, pic);
         };
         downloader->requestPic(url, pic, record);
-        return;
+        return false;  // the next filling tries again
     }
     if (data) {
         if (engine::FileUtils::instance().isFileExist(photoPath("user.png"))) showPhoto(*holder, "user.png");
-        return;
+        return true;
     }
     showDefaultPhoto(*holder);
+    return false;  // the sync may bring the picture
 }
 
 void MainBottomWnd::updateTextNum(const std::shared_ptr<engine::ui::Text>& text, const nlohmann::json& data) const {
@@ -569,24 +592,39 @@ void MainBottomWnd::showVisibleRows() {
     if (!users || rowWidth_ <= 0) return;
     const float left = -users->getInnerContainer().getPosition().x;
     const float right = left + users->getContentSize().width;
-    auto visible = [&](int i) {
+    auto inWindow = [&](int i) {
         auto holder = rowHolder(i);
-        if (!holder) return false;
-        const float x = holder->getPosition().x;
-        return x + rowWidth_ > left && x < right;
+        const float x = holder ? holder->getPosition().x : 0;
+        return holder && x + rowWidth_ > left && x < right;
     };
     // Rows stand right to left, one row width apart: the window shows a run of neighbours.
     const int n = list_Count;
     const float innerWidth = users->getInnerContainerSize().width;
-    const int first = std::clamp(static_cast<int>((innerWidth - right) / rowWidth_), 1, std::max(n, 1));
-    const int last = std::clamp(static_cast<int>((innerWidth - left) / rowWidth_) + 1, 1, std::max(n, 1));
-    for (int i = shownFrom_; i <= shownTo_; ++i)
-        if (i < first || i > last)
-            if (auto holder = rowHolder(i)) holder->setVisible(false);
-    for (int i = first; i <= last; ++i)
-        if (auto holder = rowHolder(i)) holder->setVisible(visible(i));
-    shownFrom_ = first;
-    shownTo_ = last;
+    const int first = std::max(1, static_cast<int>((innerWidth - right) / rowWidth_));
+    const int last = std::min(n, static_cast<int>((innerWidth - left) / rowWidth_) + 1);
+    // Most frames of a drag stay within the same rows.
+    if (first == windowFirst_ && last == windowLast_ && n == windowRows_) return;
+    windowFirst_ = first;
+    windowLast_ = last;
+    windowRows_ = n;
+    // Rows outside the window leave the list (keeping their registrations), so that neither the frame
+    // nor the touch order walks them; a row just past either edge stays, so that a finger moving to
+    // and fro over a row's edge does not take rows in and out.
+    for (int i = shownFrom_; i <= shownTo_; ++i) {
+        if (i >= first - 1 && i <= last + 1) continue;
+        if (auto holder = rowHolder(i); holder && holder->getParent()) holder->removeFromParent(false);
+    }
+    int from = std::max(shownFrom_, first - 1), to = std::min(shownTo_, last + 1);
+    if (from > to) from = last + 1, to = first - 1;  // none kept
+    for (int i = first; i <= last; ++i) {
+        auto holder = rowHolder(i);
+        if (!holder || !inWindow(i)) continue;
+        if (!holder->getParent()) users->getInnerContainer().addChild(holder);
+        from = std::min(from, i);
+        to = std::max(to, i);
+    }
+    shownFrom_ = from;
+    shownTo_ = to;
 }
 
 // ---- paging and taps ----

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -116,11 +117,12 @@ private:
     void resetFriends();
     engine::NodePtr makeTab(int type, float y);
     engine::NodePtr makeRow(int i);
-    void placeRow(const engine::NodePtr& holder, int i, int n, float rowWidth);
-    void fillRankedRow(const engine::NodePtr& item, const nlohmann::json& entry);
-    void fillInviteRow(const engine::NodePtr& item, const nlohmann::json& entry);
+    void placeRows(int n);
+    // The fills give whether the row's picture is settled (shown, or none to wait for).
+    bool fillRankedRow(const engine::NodePtr& item, const nlohmann::json& entry);
+    bool fillInviteRow(const engine::NodePtr& item, const nlohmann::json& entry);
     void fillEmptyRow(const engine::NodePtr& item);
-    void updateUserPhoto(const engine::NodePtr& holder, const std::string& pic, const nlohmann::json* data);
+    bool updateUserPhoto(const engine::NodePtr& holder, const std::string& pic, const nlohmann::json* data);
     void updateTextNum(const std::shared_ptr<engine::ui::Text>& text, const nlohmann::json& data) const;
     void showConnectArea();
     nlohmann::json invitable() const;
@@ -131,7 +133,19 @@ private:
     bool sliding_ = false;
     bool connectShown_ = false;
     float rowWidth_ = 140;
-    int shownFrom_ = 1, shownTo_ = 0;  // the rows shown, as showVisibleRows left them
+    int shownFrom_ = 1, shownTo_ = 0;  // the rows attached to the list, as showVisibleRows left them
+    int windowFirst_ = 0, windowLast_ = 0, windowRows_ = -1;  // the window it last looked at
+    // The list rows by position (1 at index 0), made once per position; only those in the window
+    // are attached to the list.
+    std::vector<engine::NodePtr> rows_;
+    struct RowShown {
+        enum Kind { Empty, Ranked, Invite };
+        Kind kind = Empty;
+        int tab = 0;
+        nlohmann::json entry;
+        bool settled = false;
+    };
+    std::vector<RowShown> shown_;  // what each row shows
     engine::Vec2 tabTouchStart_;
     engine::Vec2 rowTouchStart_;
     bool rowDragged_ = false;
