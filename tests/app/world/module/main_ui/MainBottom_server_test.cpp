@@ -40,11 +40,8 @@ protected:
     }
     // Signs in as a guest, enters the lobby, then builds the bottom bar again on the Android road.
     void enterLobby() {
-        launch();
-        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-        tapOn(login()->loginWnd()->laterBtn);
-        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
-        director().applyPendingScene();
+        enterLobbyAsGuest();
+        if (HasFatalFailure()) return;
         friends = std::make_shared<testing_support::TestFriendManager>();
         global().friendMgr = friends;
         engine::Device::instance().setPlatformName("android");

@@ -46,11 +46,8 @@ class LobbyRoadTest : public testing_support::ServerRoadTest<LobbySuite> {
 protected:
     // Signs in as a guest and enters the lobby.
     void enterLobby() {
-        launch();
-        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-        tapOn(login()->loginWnd()->laterBtn);
-        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
-        director().applyPendingScene();
+        enterLobbyAsGuest();
+        if (HasFatalFailure()) return;
         notify = std::make_shared<testing_support::FakeNotify>(scenes);
         global().notifyMgr = notify;
     }
