@@ -26,6 +26,7 @@
 #include "app/world/module/login/LoginManager.h"
 #include "app/world/module/main_ui/SmallLobbyWindows.h"
 #include "app/world/module/main_ui/UICenterManager.h"
+#include "app/world/module/notify/NotifyManager.h"
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
 #include "app/world/module/shop/ShopManager.h"
@@ -83,7 +84,7 @@ constexpr Slot kCreationOrder[] = {
     {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
     {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
     {"friendMgr", nullptr},
-    {"notifyMgr", nullptr},
+    {"notifyMgr", [](Global& g) { g.notifyMgr = std::make_shared<NotifyManager>(); }},
     {"raceMgr", nullptr},
 };
 

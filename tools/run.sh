@@ -42,7 +42,7 @@ store_public=$(openssl pkey -in "$store_key" -pubout -outform DER | base64 -w0)
 notice_rule='{"command":"misbehave","kind":"multi","msgname":"query_lottery_info_c2s","count":1,"messages":[{"msgid":67,"msgname":"notify_user_msg_s2c","msg":"{\"effect\":\"user\",\"name\":\"Marina\",\"type\":\"big win\",\"coin\":250000,\"theme_id\":1002,\"rpt_cnt\":2,\"deviceid\":\"stand-in-neighbour\"}"}]}'
 build/servers/game_server/lumatide-game-server --game-port 0 --auth-port 0 --cert-dir build/game-server-certs \
   --data-dir assets/data --themes-dir assets/themes --store-public-key "$store_public" \
-  --misbehave "$notice_rule" --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
+  --misbehave "$notice_rule" --first-chest-seconds 3600 --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
 servers+=($!)
 # The stand-in download server's folder, made once: versions agreeing with the client's own package.
 [ -f build/download-root/slots/versions/version_ctrl ] ||
@@ -62,6 +62,16 @@ up game-server "${servers[0]}" "$work/game-ports"
 up download-server "${servers[1]}" "$work/download-port"
 slots="http://127.0.0.1:$(cat "$work/download-port")/slots"
 stage "servers up: game $(field game "$work/game-ports"), auth $(field auth "$work/game-ports"), download $slots/"
+
+# A dozen friends for every player, their pictures on the download server.
+mkdir -p build/download-root/slots/photo_cache
+for n in $(seq -w 1 12); do
+  cp build/assets-generated/ui/friends/friend_sample.png "build/download-root/slots/photo_cache/friend$n.png"
+done
+sed "s|@SLOTS@|$slots|g" servers/game_server/fixtures/friends.json |
+  python3 -c 'import json,sys; f=json.load(sys.stdin); f.update(command="friends", default=True); print(json.dumps(f))' |
+  curl -sf -X POST --data-binary @- "http://127.0.0.1:$(field game "$work/game-ports")/__control" >/dev/null ||
+  echo "run: the stand-in game server did not take the friends" >&2
 
 stage "client starting"
 build/app/lumatide \

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "engine/core/director.h"
@@ -53,5 +54,26 @@ inline void writeScreenOf(engine::Director& director, const std::string& name) {
     director.setRenderer(nullptr);
     writeScreenshot(target.renderer().readFrame(), name);
 }
+
+// Draws the running scene into an offscreen target of its own and writes it (writeScreenshot).
+class SceneShooter {
+public:
+    explicit SceneShooter(int width = 1024, int height = 768) : width_(width), height_(height) {}
+    void shoot(const std::string& name) {
+        if (!target_) target_ = std::make_unique<engine::OffscreenTarget>(width_, height_);
+        ASSERT_TRUE(target_->valid());
+        auto& director = engine::Director::instance();
+        director.setRenderer(&target_->renderer());
+        director.drawFrame();
+        director.setRenderer(nullptr);
+        writeScreenshot(target_->renderer().readFrame(), name);
+    }
+    // Drops the target; call it before the textures drawn with it are released.
+    void reset() { target_.reset(); }
+
+private:
+    int width_, height_;
+    std::unique_ptr<engine::OffscreenTarget> target_;
+};
 
 }  // namespace testing_support

@@ -1,6 +1,7 @@
 #include "game_server/lib/accounts.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 #include <openssl/rand.h>
@@ -68,6 +69,8 @@ Archive& Accounts::createArchive(std::int64_t startingGold) {
   const int id = nextArchiveId_++;
   Archive& archive = archives_[id];
   archive.id = id;
+  if (firstChestSeconds_ > 0)
+    archive.role.collectTime = static_cast<long long>(std::time(nullptr)) + firstChestSeconds_;
   changeGold(archive, startingGold, {"start", std::nullopt, std::nullopt});
   return archive;
 }

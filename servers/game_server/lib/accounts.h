@@ -84,9 +84,28 @@ struct PlatformAccount {
   std::string username;
 };
 
+// A simulated player among the archive's social friends: what the friend rankings read.
+struct FriendPlayer {
+  std::string userid;  // the social-network id
+  std::string name;
+  std::string img;  // the picture's address
+  int lv = 1;
+  std::uint64_t blance = 0;
+  std::uint64_t topwin = 0;
+  int vipexp = 0;
+};
+
+// The archive's friends: the server's friend list (social ids) and the friend players it knows.
+struct FriendBook {
+  bool seeded = false;  // filled from the fixture (or a control command) once
+  std::vector<std::string> friendids;
+  std::vector<FriendPlayer> players;
+};
+
 struct Archive {
   int id = 0;
   Role role;
+  FriendBook friends;
   std::vector<PlatformAccount> accounts;
   long long lastLoginTime = 0;
 };
@@ -113,8 +132,14 @@ class Accounts {
   Archive* findArchive(int id);
   // The archive that owns a social account, if any.
   Archive* findAccountOwner(int opentype, std::string_view userid);
-  // A new archive, credited `startingGold` in the ledger under the cause "start".
+  // A new archive, credited `startingGold` in the ledger under the cause "start"; its first chest
+  // is due `firstChestSeconds` after now (see setFirstChestSeconds).
   Archive& createArchive(std::int64_t startingGold = kStartingGold);
+  // The friend book every archive starts with (the fixture), until one of its own is set.
+  const FriendBook& defaultFriends() const { return defaultFriends_; }
+  void setDefaultFriends(FriendBook book) { defaultFriends_ = std::move(book); }
+  // How long after its making a new archive's first chest is due; 0 (the default): at once.
+  void setFirstChestSeconds(long long seconds) { firstChestSeconds_ = seconds; }
   void moveDevice(const std::string& deviceId, int archiveId);
   // Binds the account to the archive, replacing an account of the same open type there, and makes
   // the archive its owner.
@@ -146,6 +171,8 @@ class Accounts {
   std::map<std::string, std::string, std::less<>> identities_;
   Ledger ledger_;
   int nextArchiveId_ = 1;
+  long long firstChestSeconds_ = 0;
+  FriendBook defaultFriends_;
 };
 
 }  // namespace game_server

@@ -48,7 +48,12 @@ struct GameServer::Impl {
     std::unique_ptr<RawCaptureProxy> proxy;
   };
 
-  explicit Impl(ServerOptions given) : options(std::move(given)) { registerAllHandlers(state.handlers, options.store); }
+  explicit Impl(ServerOptions given) : options(std::move(given)) {
+    registerAllHandlers(state.handlers, options.store);
+    state.accounts.setFirstChestSeconds(options.firstChestSeconds);
+    std::string problem;
+    if (auto book = friendBookFromJson(options.friends, &problem)) state.accounts.setDefaultFriends(std::move(*book));
+  }
 
   ServerOptions options;
   CertificateFiles certificates;
@@ -360,6 +365,10 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     std::lock_guard lock(stateMutex);
     state.accounts.addIdentity(token.get<std::string>(), userid.get<std::string>());
     return {{"ok", true}};
+  }
+  if (name == "friends") {
+    std::lock_guard lock(stateMutex);
+    return friendsControl(command, state.accounts);
   }
   if (name == "role" || name == "lottery") {
     std::lock_guard lock(stateMutex);

@@ -34,6 +34,9 @@ struct ServerOptions {
   std::optional<std::filesystem::path> themesDir;
   std::optional<std::uint64_t> seed;  // of the random reels; absent: a fresh one, logged
   StoreOptions store;                 // the purchase reports' key, catalogue and debug mode
+  // Every archive's friends until a control command sets its own (see registerFriendHandlers).
+  nlohmann::json friends = nullptr;
+  long long firstChestSeconds = 0;  // a new archive's first chest is due this long after its making
 };
 
 class GameServer {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <fstream>
 
+#include "game_server/lib/handlers/handlers.h"
+
 namespace game_server {
 namespace {
 
@@ -100,6 +102,8 @@ std::string usageText() {
          "  --tcp-port N        also serve the TCP game stream there (0 = free)\n"
          "  --store-public-key K  the store's Base64 public key purchase reports are checked with\n"
          "  --store-debug       accept the store's test product for any goods id\n"
+         "  --friends-file FILE every archive's friend list and friend players (JSON: friendids, players)\n"
+         "  --first-chest-seconds N  a new player's first chest is due N seconds after the archive is made\n"
          "  --quiet             no line per request\n";
 }
 
@@ -167,6 +171,21 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         return fail("--seed needs a whole number, not \"" + value + "\"");
       }
       options.server.seed = seed;
+    } else if (flag == "--friends-file") {
+      std::ifstream in(value);
+      nlohmann::json friends = nlohmann::json::parse(in, nullptr, false);
+      std::string why;
+      if (!in.good() && !in.eof()) return fail("--friends-file: cannot read \"" + value + "\"");
+      if (friends.is_discarded() || !friendBookFromJson(friends, &why))
+        return fail("--friends-file: \"" + value + "\" is not a friends fixture" + (why.empty() ? "" : ": " + why));
+      options.server.friends = std::move(friends);
+    } else if (flag == "--first-chest-seconds") {
+      long long seconds = 0;
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec != std::errc() || end != value.data() + value.size() || value.empty() || seconds < 0) {
+        return fail("--first-chest-seconds needs a whole number of 0 or more, not \"" + value + "\"");
+      }
+      options.server.firstChestSeconds = seconds;
     } else if (flag == "--cert-dir") {
       options.server.certDir = value;
     } else if (flag == "--port-file") {

@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameManagerInterface.h"
+#include "app/world/module/main_ui/MainBottomWnd.h"
 #include "app/world/module/main_ui/MainUIWnd.h"
 #include "app/world/module/main_ui/UnlockNewTheme.h"
 #include "app/world/module/notify/NotifyManagerInterface.h"
@@ -77,6 +78,7 @@ void UICenterManager::installLobbyWindows() {
 UICenterManager::UICenterManager() {
     installLobbyWindows();
     m_packet = std::make_unique<MainUIPacket>(*this, life_.watch());
+    MainBottomWnd::installFactory();
     registerWindows();
     facebook_ = bridge::facebookHelperFor(engine::Device::instance().getPlatformName());
 }
@@ -167,9 +169,15 @@ void UICenterManager::initUI() {
         if (installed(make, WND_NAME::MAINUI_WND))
             m_mainUI.open(MAINUI_LAYER, WND_NAME::MAINUI_WND, [&] { return make(data); });
         else
-            showPlayerOnTopBar();
+            startWithoutScreen();
     }
     _startTimer();
+}
+
+void UICenterManager::startWithoutScreen() {
+    showPlayerOnTopBar();
+    callMgr(global().notifyMgr, "notifyMgr:start_receiv_notify",
+            [](NotifyManagerInterface& n) { n.start_receiv_notify(); });
 }
 
 void UICenterManager::showPlayerOnTopBar() {

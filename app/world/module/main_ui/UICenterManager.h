@@ -77,7 +77,9 @@ public:
     std::optional<int> curEnterID;
 
 private:
-    // Without a lobby screen, the coins and the level bar it would set on the top bar.
+    // Without a lobby screen, what it would do when built: the coins and the level bar on the top
+    // bar, and the start of the notice banner.
+    void startWithoutScreen();
     void showPlayerOnTopBar();
     void _startTimer();
     void _stopTimer();

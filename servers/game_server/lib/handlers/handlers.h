@@ -2,6 +2,8 @@
 // Every feature area's handler registration. A new area adds its file beside these and one line to
 // registerAllHandlers.
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "game_server/lib/handler_table.h"
@@ -37,6 +39,10 @@ void registerCardHandlers(HandlerTable& table, const StoreOptions& store);
 // into the reply as they are, owned or not.
 std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::vector<int>* canned);
 
+// The friends' requests (68 to 85) over each archive's friend book, which starts as the accounts'
+// default friends (the fixture) when the archive first asks.
+void registerFriendHandlers(HandlerTable& table);
+
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
 // The game day (from `dayStart` seconds after local midnight, 05:00 by default, to the next) holding
@@ -50,5 +56,13 @@ nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, l
 // The control command "clock": any of offset (seconds added to the real clock), dayStart (seconds after
 // local midnight) and chestInterval (seconds).
 nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock);
+// (collectTime, wheelPlayed) on the archive of `deviceid`, made when the device is new.
+nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now);
+// The control command "friends" (friendids, players as the fixture has them): replaces the friend
+// book of the archive of `deviceid`, or with "default": true the one every archive starts with.
+// The fixture's form: {"friendids": [...], "players": [{userid, name, img, lv, blance, topwin, vipexp}]}.
+nlohmann::json friendsControl(const nlohmann::json& command, Accounts& accounts);
+// A friend book from the fixture's form; the problem named when it is malformed.
+std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std::string* problem);
 
 }  // namespace game_server

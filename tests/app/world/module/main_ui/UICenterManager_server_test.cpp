@@ -47,6 +47,7 @@ protected:
     // Signs in as a guest and enters the lobby.
     void enterLobby() {
         enterLobbyAsGuest();
+        if (HasFatalFailure()) return;
         notify = std::make_shared<testing_support::FakeNotify>(scenes);
         global().notifyMgr = notify;
     }

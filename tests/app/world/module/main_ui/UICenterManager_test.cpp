@@ -44,7 +44,7 @@ TEST_F(LobbyTest, InitUIOpensTopBarThenBottomBarThenTheLobbyScreenWithTheSceneDa
     EXPECT_EQ(lobby.calls.size(), 2u);
 }
 
-TEST_F(LobbyTest, WithoutOtherWindowsInstalledTheLobbyHasItsTopBarAndItsOwnScreen) {
+TEST_F(LobbyTest, WithoutOtherWindowsInstalledTheLobbyHasItsScreenItsTwoBarsAndStartsTheBanner) {
     lobbyWindowFactories() = {};  // the start-up installs the small windows
     auto& c = makeController();
     runLobby();
@@ -52,8 +52,8 @@ TEST_F(LobbyTest, WithoutOtherWindowsInstalledTheLobbyHasItsTopBarAndItsOwnScree
     EXPECT_TRUE(c.topBar());
     EXPECT_TRUE(std::dynamic_pointer_cast<MainUIWnd>(c.lobbyScreen()));
     EXPECT_TRUE(lobbyWindowFactories().unlockPopup);
-    EXPECT_FALSE(c.m_mainUIBottom());
-    EXPECT_TRUE(logged("MainBottom: this window is not part of the client yet"));
+    EXPECT_TRUE(c.m_mainUIBottom()) << "the bottom bar installs its own factory";
+    EXPECT_NE(std::find(scenes.calls.begin(), scenes.calls.end(), "notifyMgr:start_receiv_notify"), scenes.calls.end());
     popwnd().open(WND_NAME::SETTINGS_WND);
     EXPECT_TRUE(logged("SettingsWnd: this window is not part of the client yet"));
 }
@@ -139,6 +139,7 @@ TEST_F(LobbyTest, ReadinessReplyGoesWholeToTheBottomBarOrIsDropped) {
     runLobby();
     c.send_query_lottery_info_c2s(json::object());
     EXPECT_EQ(network->sent.at(0), (json{{"msgid", 61}, {"msgname", "query_lottery_info_c2s"}}));
+    popwnd().hide(WND_NAME::MAIN_BOTTOM_WND);
     network->reply("query_lottery_info_success_s2c", {{"lottery_info", "[]"}});  // no bottom bar: dropped
     installFakes();
     popwnd().open(WND_NAME::MAIN_BOTTOM_WND);
