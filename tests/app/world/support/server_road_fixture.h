@@ -165,14 +165,6 @@ protected:
         auto wnd = login() ? login()->loginWnd() : nullptr;
         return wnd && wnd->csb && wnd->csb->isVisible() && wnd->facebookBtn->isVisible();
     }
-    // Starts the client, signs in as a guest ("later") and runs until the lobby scene is on.
-    void enterLobbyAsGuest() {
-        launch();
-        ASSERT_TRUE(stepUntil([&] { return choiceOffered(); }));
-        tapOn(login()->loginWnd()->laterBtn);
-        ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
-        director().applyPendingScene();
-    }
     std::vector<std::string> requestNames() {
         std::vector<std::string> names;
         const nlohmann::json records = server->control({{"command", "records"}});

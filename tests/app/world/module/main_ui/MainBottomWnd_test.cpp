@@ -31,7 +31,7 @@ public:
 class FakeCards : public CollectCardManagerInterface {
 public:
     void send_query_card_info_c2s(bool isCardWnd) override { queries.push_back(isCardWnd); }
-    void send_collect_card_group_reward_c2s(int, std::function<void(const nlohmann::json&)>) override {}
+    void send_collect_card_group_reward_c2s(int, engine::NodeHandle, std::function<void(const nlohmann::json&)>) override {}
     const CollectCardDataInterface* cardData() const override { return &data; }
     std::vector<bool> queries;
     FakeCardData data;
@@ -72,6 +72,7 @@ protected:
         runLobby();
         bar = std::dynamic_pointer_cast<MainBottomWnd>(controller->m_mainUIBottom());
         EXPECT_TRUE(bar);
+        friends->sent.clear();  // the lobby screen's own friend query on arrival is not under test here
         return *bar;
     }
     std::string countdown() const {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "app/Global.h"
+#include "app/define/wnd_define.h"
+#include "app/world/manager/PopWindowManager.h"
 #include "app/bridge/DesktopStore.h"
 #include "app/define/layer_define.h"
 #include "app/utils/int64.h"
@@ -47,7 +49,12 @@ protected:
         tapOn(login()->loginWnd()->laterBtn);
         ASSERT_TRUE(stepUntil([&] { return inLobby(); }));
         director().applyPendingScene();
-        stepUntil([] { return false; }, 2);  // the lobby's first requests settle
+        settleLobby();  // the lobby's first requests settle
+        // A new player's daily wheel is ready and the top bar opens it over the lobby; its close refreshes
+        // the lobby, whose first refresh of the day opens the sale offer. Neither is under test here.
+        global().popwndMgr->hide(WND_NAME::ACTIVITY_DAILY_WND);
+        global().popwndMgr->hide(WND_NAME::SHOP_SALE_WND);
+        stepUntil([] { return false; }, 3);  // the refresh's readiness query is answered
         ASSERT_TRUE(topBar());
     }
     std::shared_ptr<TopWnd> topBar() {
@@ -72,7 +79,9 @@ protected:
     }
     // Opens the shop with the top bar's buy-coins button.
     std::shared_ptr<ShopWnd> openShop() {
-        tapOn(topBar()->control("Button_smallBC"));
+        // While a sale runs its deal button covers the right half of the buy-coins button: tap the left.
+        const engine::Rect box = topBar()->control("Button_smallBC")->getWorldBoundingBox();
+        director().eventDispatcher().tap({box.minX() + box.size.width * 0.2f, box.midY()});
         return shop().shopWnd();
     }
     void tapBuy(const std::shared_ptr<ShopWnd>& wnd) { tapOn(wnd->csb->findChildRecursive("Button_buyCoins")); }
@@ -131,12 +140,20 @@ TEST_F(ShopRoadTest, TheDealButtonOpensTheSaleOfferWhichCountsWithTheTopBarAndSe
     EXPECT_EQ(sale->getParent()->getTag(), MSG_LAYER);
     EXPECT_EQ(sale->csb->findChildRecursive("Node_coins")->getChildren().size(), 7u) << "150,000";
     step();
-    EXPECT_EQ(text(sale->csb, "Text_timer"), "00:30:00");
+    // The day's first lobby refresh started the offer at 00:30:00 a few seconds ago.
+    auto secondsShown = [&] {
+        const std::string t = text(sale->csb, "Text_timer");
+        return t.size() == 8 ? std::stoi(t.substr(0, 2)) * 3600 + std::stoi(t.substr(3, 2)) * 60 + std::stoi(t.substr(6, 2))
+                             : -1;
+    };
+    const int first = secondsShown();
+    EXPECT_GT(first, 1790);
+    EXPECT_LE(first, 1800);
     for (int i = 0; i < 3; ++i) {
         step();
         EXPECT_EQ(topBar()->sale_time, sale->sale_time) << "the two countdowns move in step";
     }
-    EXPECT_EQ(text(sale->csb, "Text_timer"), "00:29:57");
+    EXPECT_EQ(secondsShown(), first - 3);
 
     const int points = global().role.vipexp;
     tapOn(sale->csb->findChildRecursive("Button_buy"));
