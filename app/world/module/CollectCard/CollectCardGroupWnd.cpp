@@ -47,6 +47,7 @@ void CollectCardGroupWnd::init() {
     csb = card_ui::loadCentred(*this, kBody, 1);
     if (csb && global().uiManager) global().uiManager->createBgForCard(*csb, *this, kBackdrop, 1);
     panel = card_ui::control(csb, "Panel_CardList");
+    card_ui::useCardFont(csb, "Text_coins");
     buildControls();
     drawSet();
     showArrows();

@@ -30,6 +30,7 @@ void CollectCardInfoWnd::init() {
     nMaxNum = model_->getOneCardGroupNum(json(groupid)).value_or(0);
     csb = card_ui::loadCentred(*this, kLayout, 1);
     CardCurIndex = CarID;
+    for (const char* label : {"Text_name", "Text_ID"}) card_ui::useCardFont(csb, label);
     card_ui::show(card_ui::control(csb, "Button_Close"), false);
     card_ui::onRelease(card_ui::control(csb, "Button_LefeArrow"), [this] { step(-1); });
     card_ui::onRelease(card_ui::control(csb, "Button_rightArrow"), [this] { step(+1); });

@@ -21,6 +21,10 @@ void setText(const engine::NodePtr& root, std::string_view name, const std::stri
     if (auto label = control<engine::ui::Text>(root, name)) label->setString(text);
 }
 
+void useCardFont(const engine::NodePtr& root, std::string_view name) {
+    if (auto label = control<engine::ui::Text>(root, name)) label->setFontName(kFont);
+}
+
 void showFrame(const engine::NodePtr& node, const std::string& frame) {
     auto image = std::dynamic_pointer_cast<engine::ui::ImageView>(node);
     if (!image) return;

@@ -28,6 +28,8 @@ std::shared_ptr<T> control(const engine::NodePtr& root, std::string_view name) {
 }
 void show(const engine::NodePtr& node, bool visible);
 void setText(const engine::NodePtr& root, std::string_view name, const std::string& text);
+// Gives the layout's text control the card font; a missing one is skipped.
+void useCardFont(const engine::NodePtr& root, std::string_view name);
 // Shows an image control with the frame (an empty name keeps its picture); a missing one is skipped.
 void showFrame(const engine::NodePtr& node, const std::string& frame);
 using widget_util::onRelease;
