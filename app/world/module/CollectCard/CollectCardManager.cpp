@@ -13,6 +13,7 @@
 #include "app/world/module/CollectCard/CardWinWnd.h"
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
+#include "app/world/module/CollectCard/CollectCardRuleWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
 #include "app/world/module/game/GameManagerInterface.h"
@@ -272,7 +273,7 @@ void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback,
 }
 
 // ---- windows ----
-// The card help windows are not part of this client yet: an open request is logged and opens nothing.
+// The prizes and history windows are not part of this client yet: an open request is logged and opens nothing.
 
 namespace {
 
@@ -326,8 +327,9 @@ std::shared_ptr<BaseWnd> CollectCardManager::_openCARDINFO_WND(const WndArgs& ar
                               [&] { return engine::Node::create<CollectCardInfoWnd>(data_, *id); });
 }
 void CollectCardManager::_closeCARDINFO_WND(const WndArgs&) { m_cardInfoWnd.close(); }
-std::shared_ptr<BaseWnd> CollectCardManager::_openCARDRULE_WND(const WndArgs&) {
-    return notBuiltYet(m_cardRuleWnd, WND_NAME::CARDRULE_WND);
+std::shared_ptr<BaseWnd> CollectCardManager::_openCARDRULE_WND(const WndArgs& args) {
+    return m_cardRuleWnd.open(WND_LAYER_DOWN, WND_NAME::CARDRULE_WND,
+                              [&] { return engine::Node::create<CollectCardRuleWnd>(card_ui::expirtyArg(args)); });
 }
 void CollectCardManager::_closeCARDRULE_WND(const WndArgs&) { m_cardRuleWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDHISTORY_WND(const WndArgs&) {

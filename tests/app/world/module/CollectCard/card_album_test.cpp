@@ -8,6 +8,7 @@
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
 #include "app/world/module/CollectCard/CollectCardManager.h"
+#include "app/world/module/CollectCard/CollectCardRuleWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
 #include "app/world/module/shop/ShopManager.h"
 #include "app/world/support/fake_network.h"
@@ -326,6 +327,66 @@ TEST_F(AlbumTest, TheCardDetailOpensWithArrowsByTheCardsPlace) {
     popwnd().hide(WND_NAME::CARDINFO_WND);
     popwnd().open(WND_NAME::CARDINFO_WND, {999});
     EXPECT_FALSE(detail()) << "an unknown card opens nothing";
+}
+
+TEST_F(AlbumTest, TheRulesPagerTurnsItsSevenPages) {
+    useShipped();
+    auto shownPages = [](const CollectCardRuleWnd& w) {
+        std::vector<int> ids;
+        for (const auto& p : CollectCardRuleWnd::m_CardRuleInfo)
+            if (visible(w.csb, p.nodeName)) ids.push_back(p.id);
+        return ids;
+    };
+    popwnd().open(WND_NAME::CARDRULE_WND, {json{{"expirty", true}}});
+    auto rules = top<CollectCardRuleWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(shownPages(*rules), std::vector<int>{7});
+    EXPECT_TRUE(visible(rules->csb, "Button_LeftArrow"));
+    EXPECT_FALSE(visible(rules->csb, "Button_RightArrow"));
+    release(card_ui::control(rules->csb, "Button_LeftArrow"));
+    EXPECT_EQ(shownPages(*rules), std::vector<int>{6});
+    EXPECT_TRUE(visible(rules->csb, "Button_RightArrow"));
+    popwnd().open(WND_NAME::CARDRULE_WND);
+    EXPECT_EQ(top<CollectCardRuleWnd>(WND_LAYER_DOWN), rules) << "a second open keeps the page";
+    EXPECT_EQ(rules->page(), 6);
+    release(card_ui::control(rules->topBar, "Button_rules"));
+    release(card_ui::control(rules->topBar, "Button_why"));
+    EXPECT_TRUE(top<CollectCardRuleWnd>(WND_LAYER_DOWN)) << "neither closes it";
+    popwnd().hide(WND_NAME::CARDRULE_WND);
+
+    for (const WndArgs& args : {WndArgs{}, WndArgs{json::object()}, WndArgs{json{{"expirty", false}}},
+                                WndArgs{json{{"expirty", 1}}}}) {
+        popwnd().open(WND_NAME::CARDRULE_WND, args);
+        rules = top<CollectCardRuleWnd>(WND_LAYER_DOWN);
+        ASSERT_TRUE(rules);
+        EXPECT_EQ(shownPages(*rules), std::vector<int>{1});
+        EXPECT_FALSE(visible(rules->csb, "Button_LeftArrow"));
+        for (int i = 0; i < 6; ++i) rules->turnRight();
+        EXPECT_EQ(shownPages(*rules), std::vector<int>{7});
+        EXPECT_FALSE(visible(rules->csb, "Button_RightArrow"));
+        rules->turnRight();
+        EXPECT_EQ(rules->page(), 7) << "no wrap";
+        popwnd().hide(WND_NAME::CARDRULE_WND);
+    }
+}
+
+TEST_F(AlbumTest, TheHelpMenuCollapsesFromWhereThePanelIs) {
+    useShipped();
+    popwnd().open(WND_NAME::CARDRULE_WND);
+    auto rules = top<CollectCardRuleWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(rules && rules->help.second);
+    auto& help = rules->help;
+    help.moveDown();
+    director().stepFrames(15);
+    const float midway = help.second->getPositionY();
+    EXPECT_LT(midway, help.posOr.y);
+    EXPECT_GT(midway, help.posFi.y);
+    help.moveUp();
+    director().stepFrames(15);
+    EXPECT_LT(help.second->getPositionY(), midway) << "the collapse first goes on down to posFi";
+    director().stepFrames(120);
+    EXPECT_FLOAT_EQ(help.second->getPositionY(), help.posOr.y);
+    EXPECT_TRUE(help.first->isVisible());
 }
 
 }  // namespace

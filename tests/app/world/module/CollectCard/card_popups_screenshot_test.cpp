@@ -73,6 +73,9 @@ TEST_F(CardPopupScreenshotTest, AlbumSetPageAndCardDetail) {
     global().popwndMgr->hide(WND_NAME::CARDINFO_WND);
     global().popwndMgr->open(WND_NAME::CARDINFO_WND, {100104});
     capture("CollectCardInfoWnd_unowned");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDRULE_WND);
+    capture("CollectCardRuleWnd");
 }
 
 }  // namespace
