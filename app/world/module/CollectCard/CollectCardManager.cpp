@@ -12,6 +12,7 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/CollectCard/CardWinWnd.h"
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
+#include "app/world/module/CollectCard/CollectCardHistoryWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
 #include "app/world/module/CollectCard/CollectCardRuleWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
@@ -273,7 +274,7 @@ void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback,
 }
 
 // ---- windows ----
-// The prizes and history windows are not part of this client yet: an open request is logged and opens nothing.
+// The prizes window is not part of this client yet: an open request is logged and opens nothing.
 
 namespace {
 
@@ -333,7 +334,8 @@ std::shared_ptr<BaseWnd> CollectCardManager::_openCARDRULE_WND(const WndArgs& ar
 }
 void CollectCardManager::_closeCARDRULE_WND(const WndArgs&) { m_cardRuleWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDHISTORY_WND(const WndArgs&) {
-    return notBuiltYet(m_cardHistoryWnd, WND_NAME::CARDHISTORY_WND);
+    return m_cardHistoryWnd.open(WND_LAYER_DOWN, WND_NAME::CARDHISTORY_WND,
+                                 [] { return engine::Node::create<CollectCardHistoryWnd>(); });
 }
 void CollectCardManager::_closeCARDHISTORY_WND(const WndArgs&) { m_cardHistoryWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDPRIZES_WND(const WndArgs&) {

@@ -6,6 +6,7 @@
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
+#include "app/world/module/CollectCard/CollectCardHistoryWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
 #include "app/world/module/CollectCard/CollectCardManager.h"
 #include "app/world/module/CollectCard/CollectCardRuleWnd.h"
@@ -387,6 +388,28 @@ TEST_F(AlbumTest, TheHelpMenuCollapsesFromWhereThePanelIs) {
     director().stepFrames(120);
     EXPECT_FLOAT_EQ(help.second->getPositionY(), help.posOr.y);
     EXPECT_TRUE(help.first->isVisible());
+}
+
+TEST_F(AlbumTest, TheHistoryShowsNineRowsDatedAtOpening) {
+    useShipped();
+    clock.setUtcOffset(0);
+    clock.setMillis(1767225599000);  // the last second of a day
+    popwnd().open(WND_NAME::CARDHISTORY_WND);
+    auto history = top<CollectCardHistoryWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(history && history->list);
+    const std::string opened = CollectCardHistoryWnd::today();
+    ASSERT_EQ(history->rows.size(), 9u);
+    EXPECT_FLOAT_EQ(history->list->getInnerContainerSize().height, 1880);
+    EXPECT_FLOAT_EQ(history->rows[0]->getPositionY(), 1880 - 200);
+    EXPECT_FLOAT_EQ(history->rows[8]->getPositionY(), 0);
+    clock.advanceMillis(2000);
+    EXPECT_NE(CollectCardHistoryWnd::today(), opened) << "midnight has passed";
+    EXPECT_EQ(text(history->rows[8], "Text_date"), opened) << "the rows keep the date of the opening";
+    EXPECT_EQ(opened.size(), 8u);
+    EXPECT_FALSE(visible(history->topBar, "Button_close"));
+    popwnd().hide(WND_NAME::CARDHISTORY_WND);
+    popwnd().open(WND_NAME::CARDHISTORY_WND);
+    EXPECT_EQ(text(top<CollectCardHistoryWnd>(WND_LAYER_DOWN)->rows[0], "Text_date"), CollectCardHistoryWnd::today());
 }
 
 }  // namespace

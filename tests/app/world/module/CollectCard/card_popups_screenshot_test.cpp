@@ -76,6 +76,9 @@ TEST_F(CardPopupScreenshotTest, AlbumSetPageAndCardDetail) {
     global().popwndMgr->hideAll();
     global().popwndMgr->open(WND_NAME::CARDRULE_WND);
     capture("CollectCardRuleWnd");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDHISTORY_WND);
+    capture("CollectCardHistoryWnd");
 }
 
 }  // namespace
