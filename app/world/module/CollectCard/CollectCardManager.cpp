@@ -14,6 +14,7 @@
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
 #include "app/world/module/CollectCard/CollectCardHistoryWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
+#include "app/world/module/CollectCard/CollectCardPrizesWnd.h"
 #include "app/world/module/CollectCard/CollectCardRuleWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
@@ -274,8 +275,6 @@ void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback,
 }
 
 // ---- windows ----
-// The prizes window is not part of this client yet: an open request is logged and opens nothing.
-
 namespace {
 
 // The first argument as a whole number (an int, a 64-bit int or a JSON number); none otherwise.
@@ -286,12 +285,6 @@ std::optional<int> idArg(const WndArgs& args) {
     if (const auto* v = std::any_cast<json>(&args[0]); v && v->is_number_integer()) return v->get<int>();
     if (const auto* v = std::any_cast<std::vector<std::any>>(&args[0])) return idArg(*v);
     return std::nullopt;
-}
-
-std::shared_ptr<BaseWnd> notBuiltYet(KeptWnd<BaseWnd>& slot, std::string_view name) {
-    if (auto held = slot.get()) return held;
-    engine::logInfo("cards: the window " + std::string(name) + " is not part of this client yet");
-    return nullptr;
 }
 
 }  // namespace
@@ -339,7 +332,8 @@ std::shared_ptr<BaseWnd> CollectCardManager::_openCARDHISTORY_WND(const WndArgs&
 }
 void CollectCardManager::_closeCARDHISTORY_WND(const WndArgs&) { m_cardHistoryWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDPRIZES_WND(const WndArgs&) {
-    return notBuiltYet(m_cardPrizesWnd, WND_NAME::CARDPRIZES_WND);
+    return m_cardPrizesWnd.open(WND_LAYER_DOWN, WND_NAME::CARDPRIZES_WND,
+                                [] { return engine::Node::create<CollectCardPrizesWnd>(); });
 }
 void CollectCardManager::_closeCARDPRIZES_WND(const WndArgs&) { m_cardPrizesWnd.close(); }
 

@@ -8,6 +8,7 @@
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
 #include "app/world/module/CollectCard/CollectCardHistoryWnd.h"
 #include "app/world/module/CollectCard/CollectCardInfoWnd.h"
+#include "app/world/module/CollectCard/CollectCardPrizesWnd.h"
 #include "app/world/module/CollectCard/CollectCardManager.h"
 #include "app/world/module/CollectCard/CollectCardRuleWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
@@ -410,6 +411,37 @@ TEST_F(AlbumTest, TheHistoryShowsNineRowsDatedAtOpening) {
     popwnd().hide(WND_NAME::CARDHISTORY_WND);
     popwnd().open(WND_NAME::CARDHISTORY_WND);
     EXPECT_EQ(text(top<CollectCardHistoryWnd>(WND_LAYER_DOWN)->rows[0], "Text_date"), CollectCardHistoryWnd::today());
+}
+
+TEST_F(AlbumTest, ThePrizesTabsRowsHelpAndReturn) {
+    useShipped();
+    popwnd().open(WND_NAME::CARDPRIZES_WND, {json::object()});
+    auto prizes = top<CollectCardPrizesWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(prizes);
+    const char* elements[] = {"Image_apBg", "Image_apBgSelect", "Image_spbg", "Image_spbgSelect", "Node_album",
+                              "Node_setPrizes"};
+    auto state = [&] {
+        std::vector<bool> s;
+        for (const char* e : elements) s.push_back(visible(prizes->csb, e));
+        s.push_back(card_ui::control(prizes->csb, "Button_albumprize")->isTouchEnabled());
+        return s;
+    };
+    const auto opening = state();
+    EXPECT_EQ(opening, (std::vector<bool>{false, true, true, false, true, false, false}));
+    EXPECT_FALSE(card_ui::control(prizes->csb, "Node_rewards")->getChildren().empty()) << "the album amount";
+    prizes->selectTab(false);
+    EXPECT_NE(state(), opening);
+    prizes->selectTab(true);
+    EXPECT_EQ(state(), opening);
+    ASSERT_EQ(prizes->rows.size(), 6u);
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(text(prizes->rows[i], "Text_nor"), std::to_string(100 * (i + 1)));
+        EXPECT_EQ(text(prizes->rows[i], "Text_max"), std::to_string(1000 * (i + 1)));
+        if (i > 0) {
+            EXPECT_GT(prizes->rows[i - 1]->getPositionY(), prizes->rows[i]->getPositionY()) << "top to bottom";
+        }
+    }
+    EXPECT_FLOAT_EQ(prizes->rows[5]->getPositionY(), 0);
 }
 
 }  // namespace

@@ -79,6 +79,9 @@ TEST_F(CardPopupScreenshotTest, AlbumSetPageAndCardDetail) {
     global().popwndMgr->hideAll();
     global().popwndMgr->open(WND_NAME::CARDHISTORY_WND);
     capture("CollectCardHistoryWnd");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDPRIZES_WND);
+    capture("CollectCardPrizesWnd");
 }
 
 }  // namespace
