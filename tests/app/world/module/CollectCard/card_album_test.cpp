@@ -444,4 +444,24 @@ TEST_F(AlbumTest, ThePrizesTabsRowsHelpAndReturn) {
     EXPECT_FLOAT_EQ(prizes->rows[5]->getPositionY(), 0);
 }
 
+TEST_F(AlbumTest, ThePrizesHelpOpensTheExpiryPageAndReturnGoesBack) {
+    useShipped();
+    popwnd().open(WND_NAME::CARDPRIZES_WND, {json::object()});
+    release(card_ui::control(top<CollectCardPrizesWnd>(WND_LAYER_DOWN)->csb, "Help"));
+    EXPECT_FALSE(top<CollectCardPrizesWnd>(WND_LAYER_DOWN));
+    auto rules = top<CollectCardRuleWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(rules);
+    EXPECT_EQ(rules->page(), 7);
+
+    // From the rules window to the prizes and back: the rules open again on page 1.
+    popwnd().open(WND_NAME::CARDPRIZES_WND, {json::object()});
+    popwnd().hide(WND_NAME::CARDRULE_WND);
+    auto prizes = top<CollectCardPrizesWnd>(WND_LAYER_DOWN);
+    ASSERT_TRUE(prizes);
+    release(card_ui::control(prizes->topBar, "Button_return"));
+    EXPECT_FALSE(top<CollectCardPrizesWnd>(WND_LAYER_DOWN));
+    ASSERT_TRUE(top<CollectCardRuleWnd>(WND_LAYER_DOWN));
+    EXPECT_EQ(top<CollectCardRuleWnd>(WND_LAYER_DOWN)->page(), 1);
+}
+
 }  // namespace
