@@ -18,18 +18,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 
-namespace {
-
 using nlohmann::json;
-
-void openWnd(std::string_view name, WndArgs args = {}) {
-    callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) { w.open(name, std::move(args)); });
-}
-void hideWnd(std::string_view name) {
-    callMgr(global().popwndMgr, "popwndMgr:hide", [&](PopWindowManager& w) { w.hide(name); });
-}
-
-}  // namespace
+using card_ui::hideWnd;
+using card_ui::openWnd;
 
 CollectCardGroupWnd::CollectCardGroupWnd(const CollectCardData& model, int id) : groupID(id), model_(&model) {}
 
@@ -67,19 +58,7 @@ void CollectCardGroupWnd::buildControls() {
         openWnd(WND_NAME::CARD_WND);
         hideWnd(WND_NAME::CARDGROUP_WND);
     });
-    for (const char* name : {"Button_Prize", "Button_learnMore", "Button_down"})
-        onRelease(control(topBar, name), [] { openWnd(WND_NAME::UNOPENED_WND); });
-    const std::pair<const char*, std::string_view> helpers[] = {{"Button_Prize1", WND_NAME::CARDPRIZES_WND},
-                                                                {"Button_rules", WND_NAME::CARDRULE_WND},
-                                                                {"Button_histoyr", WND_NAME::CARDHISTORY_WND}};
-    for (const auto& [button, wnd] : helpers)
-        onRelease(control(topBar, button), [wnd] {
-            openWnd(wnd);
-            hideWnd(WND_NAME::CARDGROUP_WND);
-        });
-    onRelease(control(topBar, "Button_up"), [this] { help.moveUp(); });
-    help.attach(topBar);
-    card_ui::show(help.second, false);
+    card_ui::wireAlbumMenu(topBar, help, WND_NAME::CARDGROUP_WND);
     onRelease(control(csb, "Button_ArrowL"), [this] { step(-1); });
     onRelease(control(csb, "Button_ArrowR"), [this] { step(+1); });
 }
@@ -118,7 +97,7 @@ engine::NodePtr CollectCardGroupWnd::tileAt(std::size_t k) {
     if (!panel) return nullptr;
     auto loaded = engine::ui::LayoutLoader::instance().load(kTile);
     if (!loaded) {
-        engine::logError(std::string("cards: the layout ") + kTile + " is missing; the set page shows no cards");
+        engine::logError("cards: the card tile layout ui/Card/CardInfo.csb is missing; the set page shows no cards");
         return nullptr;
     }
     engine::NodePtr tile = loaded.root;

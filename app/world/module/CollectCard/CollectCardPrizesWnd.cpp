@@ -24,23 +24,19 @@ void CollectCardPrizesWnd::init() {
         if (auto small = card_ui::control(csb, "Node_rewardsOrder"))
             global().uiManager->showNum(kAlbumPrize, *small, 0, 0, 0.3f);
     }
-    auto open = [](std::string_view name, WndArgs args) {
-        callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) { w.open(name, std::move(args)); });
-    };
-    auto hide = [](std::string_view name) {
-        callMgr(global().popwndMgr, "popwndMgr:hide", [&](PopWindowManager& w) { w.hide(name); });
-    };
+    using card_ui::hideWnd;
+    using card_ui::openWnd;
     card_ui::onRelease(card_ui::control(csb, "Button_albumprize"), [this] { selectTab(true); });
     card_ui::onRelease(card_ui::control(csb, "Button_setprize"), [this] { selectTab(false); });
-    card_ui::onRelease(card_ui::control(csb, "Help"), [open, hide] {
-        open(WND_NAME::CARDRULE_WND, {nlohmann::json{{"expirty", true}}});
-        hide(WND_NAME::CARDPRIZES_WND);
+    card_ui::onRelease(card_ui::control(csb, "Help"), [] {
+        openWnd(WND_NAME::CARDRULE_WND, {nlohmann::json{{"expirty", true}}});
+        hideWnd(WND_NAME::CARDPRIZES_WND);
     });
-    card_ui::onRelease(card_ui::control(topBar, "Button_return"), [hide] {
-        hide(WND_NAME::CARDPRIZES_WND);
+    card_ui::onRelease(card_ui::control(topBar, "Button_return"), [] {
+        hideWnd(WND_NAME::CARDPRIZES_WND);
         callMgr(global().popwndMgr, "popwndMgr:openLastWnd", [](PopWindowManager& w) { w.openLastWnd(); });
     });
-    card_ui::onRelease(card_ui::control(topBar, "Button_close"), [hide] { hide(WND_NAME::CARDPRIZES_WND); });
+    card_ui::onRelease(card_ui::control(topBar, "Button_close"), [] { hideWnd(WND_NAME::CARDPRIZES_WND); });
     selectTab(true);  // binding made the album tab's button touchable again
     _initPrizesList();
 }

@@ -9,15 +9,6 @@
 
 namespace card_ui {
 
-namespace {
-void openWnd(std::string_view name, WndArgs args = {}) {
-    callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) { w.open(name, std::move(args)); });
-}
-void hideWnd(std::string_view name) {
-    callMgr(global().popwndMgr, "popwndMgr:hide", [&](PopWindowManager& w) { w.hide(name); });
-}
-}  // namespace
-
 void wireHelpWindow(BaseWnd&, const engine::NodePtr& bar, HelpMenu& help, std::string_view self) {
     const std::string me(self);
     onRelease(control(bar, "Button_return"), [me] {

@@ -18,19 +18,9 @@
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 
-namespace {
-
 using nlohmann::json;
-
-void openWnd(std::string_view name, WndArgs args = {}) {
-    callMgr(global().popwndMgr, "popwndMgr:open",
-            [&](PopWindowManager& w) { w.open(name, std::move(args)); });
-}
-void hideWnd(std::string_view name) {
-    callMgr(global().popwndMgr, "popwndMgr:hide", [&](PopWindowManager& w) { w.hide(name); });
-}
-
-}  // namespace
+using card_ui::hideWnd;
+using card_ui::openWnd;
 
 CollectCardWnd::Geometry CollectCardWnd::geometry(int sets, float h, float viewHeight) {
     Geometry g;
@@ -60,19 +50,7 @@ void CollectCardWnd::buildControls() {
     using card_ui::onRelease;
     onRelease(control(bar_, "Button_close"), [] { hideWnd(WND_NAME::CARD_WND); });
     card_ui::show(control(bar_, "Button_return"), false);
-    for (const char* name : {"Button_Prize", "Button_learnMore", "Button_down"})
-        onRelease(control(bar_, name), [] { openWnd(WND_NAME::UNOPENED_WND); });
-    const std::pair<const char*, std::string_view> helpers[] = {{"Button_Prize1", WND_NAME::CARDPRIZES_WND},
-                                                                {"Button_rules", WND_NAME::CARDRULE_WND},
-                                                                {"Button_histoyr", WND_NAME::CARDHISTORY_WND}};
-    for (const auto& [button, wnd] : helpers)
-        onRelease(control(bar_, button), [wnd] {
-            openWnd(wnd);
-            hideWnd(WND_NAME::CARD_WND);
-        });
-    onRelease(control(bar_, "Button_up"), [this] { help_.moveUp(); });
-    help_.attach(bar_);
-    card_ui::show(help_.second, false);
+    card_ui::wireAlbumMenu(bar_, help_, WND_NAME::CARD_WND);
 }
 
 void CollectCardWnd::buildGrid() {

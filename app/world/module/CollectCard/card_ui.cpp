@@ -2,6 +2,8 @@
 
 #include "app/Global.h"
 #include "app/world/base/BaseWnd.h"
+#include "app/define/wnd_define.h"
+#include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/UIManager.h"
 #include "engine/actions/instant_actions.h"
 #include "engine/actions/interval_actions.h"
@@ -58,6 +60,30 @@ engine::NodePtr loadTopBar(BaseWnd& wnd, bool align) {
     wnd.addChild(loaded.root, 2);
     if (align && global().uiManager) global().uiManager->alignCardUI(loaded.root.get());
     return loaded.root;
+}
+
+void openWnd(std::string_view name, std::vector<std::any> args) {
+    callMgr(global().popwndMgr, "popwndMgr:open", [&](PopWindowManager& w) { w.open(name, std::move(args)); });
+}
+void hideWnd(std::string_view name) {
+    callMgr(global().popwndMgr, "popwndMgr:hide", [&](PopWindowManager& w) { w.hide(name); });
+}
+
+void wireAlbumMenu(const engine::NodePtr& bar, HelpMenu& help, std::string_view self) {
+    for (const char* name : {"Button_Prize", "Button_learnMore", "Button_down"})
+        onRelease(control(bar, name), [] { openWnd(WND_NAME::UNOPENED_WND); });
+    const std::pair<const char*, std::string_view> helpers[] = {{"Button_Prize1", WND_NAME::CARDPRIZES_WND},
+                                                                {"Button_rules", WND_NAME::CARDRULE_WND},
+                                                                {"Button_histoyr", WND_NAME::CARDHISTORY_WND}};
+    const std::string me(self);
+    for (const auto& [button, wnd] : helpers)
+        onRelease(control(bar, button), [wnd, me] {
+            openWnd(wnd);
+            hideWnd(me);
+        });
+    onRelease(control(bar, "Button_up"), [&help] { help.moveUp(); });
+    help.attach(bar);
+    show(help.second, false);
 }
 
 void HelpMenu::attach(const engine::NodePtr& bar) {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <any>
+#include <vector>
 
 #include "app/utils/widget_util.h"
 #include "engine/core/node.h"
@@ -34,6 +36,10 @@ void useCardFont(const engine::NodePtr& root, std::string_view name);
 void showFrame(const engine::NodePtr& node, const std::string& frame);
 using widget_util::onRelease;
 
+// Opens or hides a window by name through the window manager.
+void openWnd(std::string_view name, std::vector<std::any> args = {});
+void hideWnd(std::string_view name);
+
 // Loads the layout centred in the window at stacking order `z`; null, logged, when it is missing.
 engine::NodePtr loadCentred(BaseWnd& wnd, const std::string& layout, int z);
 // Loads the card top bar at x 0 with its top edge at 93% of the window height, stacking order 2,
@@ -58,5 +64,9 @@ public:
 private:
     void slide(engine::Vec2 to, bool showFirst);
 };
+
+// The album's and the set page's help menu: the first panel's buttons show the coming-soon notice;
+// the hidden second panel's open their help window and then hide `self`; the panel starts hidden.
+void wireAlbumMenu(const engine::NodePtr& bar, HelpMenu& help, std::string_view self);
 
 }  // namespace card_ui
