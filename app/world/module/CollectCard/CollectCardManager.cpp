@@ -11,6 +11,12 @@
 #include "app/world/base/BaseWnd.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/CollectCard/CardWinWnd.h"
+#include "app/world/module/CollectCard/CollectCardGroupWnd.h"
+#include "app/world/module/CollectCard/CollectCardHistoryWnd.h"
+#include "app/world/module/CollectCard/CollectCardInfoWnd.h"
+#include "app/world/module/CollectCard/CollectCardPrizesWnd.h"
+#include "app/world/module/CollectCard/CollectCardRuleWnd.h"
+#include "app/world/module/CollectCard/CollectCardWnd.h"
 #include "app/world/module/CollectCard/CollectFinishWnd.h"
 #include "app/world/module/game/GameManagerInterface.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
@@ -269,45 +275,65 @@ void CollectCardManager::onFinishPopupGone(const WndResultFunc& callback,
 }
 
 // ---- windows ----
-// The album and its help windows are built by the album's own code; until it is part of the client an
-// open request is logged and opens nothing.
-
 namespace {
 
-std::shared_ptr<BaseWnd> notBuiltYet(KeptWnd<BaseWnd>& slot, std::string_view name) {
-    if (auto held = slot.get()) return held;
-    engine::logInfo("cards: the window " + std::string(name) + " is not part of this client yet");
-    return nullptr;
+// The first argument as a whole number (an int, a 64-bit int or a JSON number); none otherwise.
+std::optional<int> idArg(const WndArgs& args) {
+    if (args.empty()) return std::nullopt;
+    if (const auto* v = std::any_cast<int>(&args[0])) return *v;
+    if (const auto* v = std::any_cast<std::int64_t>(&args[0])) return static_cast<int>(*v);
+    if (const auto* v = std::any_cast<json>(&args[0]); v && v->is_number_integer()) return v->get<int>();
+    if (const auto* v = std::any_cast<std::vector<std::any>>(&args[0])) return idArg(*v);
+    return std::nullopt;
 }
 
 }  // namespace
 
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARD_WND(const WndArgs&) {
-    return notBuiltYet(m_cardWnd, WND_NAME::CARD_WND);
+    return m_cardWnd.open(MSG_LAYER, WND_NAME::CARD_WND,
+                          [&] { return engine::Node::create<CollectCardWnd>(data_); });
 }
 void CollectCardManager::_closeCARD_WND(const WndArgs&) {
     if (!m_cardWnd.exists()) return;
     m_cardWnd.close();
     refreshLobby();
 }
-std::shared_ptr<BaseWnd> CollectCardManager::_openCARDGROUP_WND(const WndArgs&) {
-    return notBuiltYet(m_cardGroupWnd, WND_NAME::CARDGROUP_WND);
+std::shared_ptr<BaseWnd> CollectCardManager::_openCARDGROUP_WND(const WndArgs& args) {
+    return m_cardGroupWnd.open(MSG_LAYER, WND_NAME::CARDGROUP_WND, [&] {
+        std::optional<int> id = idArg(args);
+        if (!id) {
+            engine::logInfo("cards: the set page was opened without a set id; it shows the first set");
+            id = CollectCardGroupWnd::kFirstSet;
+        }
+        return engine::Node::create<CollectCardGroupWnd>(data_, *id);
+    });
 }
 void CollectCardManager::_closeCARDGROUP_WND(const WndArgs&) { m_cardGroupWnd.close(); }
-std::shared_ptr<BaseWnd> CollectCardManager::_openCARDINFO_WND(const WndArgs&) {
-    return notBuiltYet(m_cardInfoWnd, WND_NAME::CARDINFO_WND);
+std::shared_ptr<BaseWnd> CollectCardManager::_openCARDINFO_WND(const WndArgs& args) {
+    const std::optional<int> id = idArg(args);
+    if (!id || !data_.getCardInfoByCardID(*id)) {
+        if (!m_cardInfoWnd.exists()) {
+            engine::logWarning("cards: the card detail needs a card id of the card table; nothing opens");
+            return nullptr;
+        }
+    }
+    return m_cardInfoWnd.open(MSG_LAYER, WND_NAME::CARDINFO_WND,
+                              [&] { return engine::Node::create<CollectCardInfoWnd>(data_, *id); });
 }
 void CollectCardManager::_closeCARDINFO_WND(const WndArgs&) { m_cardInfoWnd.close(); }
-std::shared_ptr<BaseWnd> CollectCardManager::_openCARDRULE_WND(const WndArgs&) {
-    return notBuiltYet(m_cardRuleWnd, WND_NAME::CARDRULE_WND);
+std::shared_ptr<BaseWnd> CollectCardManager::_openCARDRULE_WND(const WndArgs& args) {
+    return m_cardRuleWnd.open(WND_LAYER_DOWN, WND_NAME::CARDRULE_WND,
+                              [&] { return engine::Node::create<CollectCardRuleWnd>(card_ui::expirtyArg(args)); });
 }
 void CollectCardManager::_closeCARDRULE_WND(const WndArgs&) { m_cardRuleWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDHISTORY_WND(const WndArgs&) {
-    return notBuiltYet(m_cardHistoryWnd, WND_NAME::CARDHISTORY_WND);
+    return m_cardHistoryWnd.open(WND_LAYER_DOWN, WND_NAME::CARDHISTORY_WND,
+                                 [] { return engine::Node::create<CollectCardHistoryWnd>(); });
 }
 void CollectCardManager::_closeCARDHISTORY_WND(const WndArgs&) { m_cardHistoryWnd.close(); }
 std::shared_ptr<BaseWnd> CollectCardManager::_openCARDPRIZES_WND(const WndArgs&) {
-    return notBuiltYet(m_cardPrizesWnd, WND_NAME::CARDPRIZES_WND);
+    return m_cardPrizesWnd.open(WND_LAYER_DOWN, WND_NAME::CARDPRIZES_WND,
+                                [] { return engine::Node::create<CollectCardPrizesWnd>(); });
 }
 void CollectCardManager::_closeCARDPRIZES_WND(const WndArgs&) { m_cardPrizesWnd.close(); }
 

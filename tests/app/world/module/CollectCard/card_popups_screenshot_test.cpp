@@ -1,5 +1,6 @@
-// Draws the card-win popup with a five-card fan and the set-complete popup with its amount, and writes
-// them into the build folder (screenshots/) for a person to look at. Each popup loads only its own
+// Draws the card-win popup with a five-card fan, the set-complete popup with its amount, the album, a
+// set page and a card detail, and writes them into the build folder (screenshots/) for a person to
+// look at. Each popup loads only its own
 // sheets, so a frame it forgets shows as the checker and fails the test.
 #include <gtest/gtest.h>
 
@@ -58,6 +59,29 @@ TEST_F(CardPopupScreenshotTest, SetCompleteWithSevenDigits) {
                              {WndResultFunc(), std::int64_t{1234567}, *cards().m_data().getGroupInfoByGroupID(1003)});
     ASSERT_TRUE(cards().collectFinishWnd());
     capture("CollectFinishWnd");
+}
+
+TEST_F(CardPopupScreenshotTest, AlbumSetPageAndCardDetail) {
+    cards().m_data().updateAllCardsInfo({{100101, 1, 1001}, {100102, 3, 1001}, {100103, 1, 1001}, {100201, 1, 1002},
+                                         {100305, 1, 1003}});
+    global().popwndMgr->open(WND_NAME::CARD_WND);
+    capture("CollectCardWnd");
+    global().popwndMgr->open(WND_NAME::CARDGROUP_WND, {1001});
+    capture("CollectCardGroupWnd");
+    global().popwndMgr->open(WND_NAME::CARDINFO_WND, {100102});
+    capture("CollectCardInfoWnd");
+    global().popwndMgr->hide(WND_NAME::CARDINFO_WND);
+    global().popwndMgr->open(WND_NAME::CARDINFO_WND, {100104});
+    capture("CollectCardInfoWnd_unowned");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDRULE_WND);
+    capture("CollectCardRuleWnd");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDHISTORY_WND);
+    capture("CollectCardHistoryWnd");
+    global().popwndMgr->hideAll();
+    global().popwndMgr->open(WND_NAME::CARDPRIZES_WND);
+    capture("CollectCardPrizesWnd");
 }
 
 }  // namespace
