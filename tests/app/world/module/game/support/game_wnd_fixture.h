@@ -17,6 +17,7 @@
 #include "app/world/module/game/WheelCell.h"
 #include "app/world/module/main_ui/TopWndInterface.h"
 #include "app/world/support/fake_network.h"
+#include "app/world/module/game/support/recording_top_bar.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -27,26 +28,7 @@ namespace game_wnd_test {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class RecordingTopBar : public TopWndInterface {
-public:
-    void SetCredits(std::optional<std::string>) override { shownGold.push_back(global().role.gold); }
-    void updateCredits(std::optional<int64::Int64>) override { ++countUps; }
-    void updateLvExp(int percent) override { levelBar.push_back(percent); }
-    void modifyFreeSpin(int count, bool shown) override { freeSpins.push_back({count, shown}); }
-    void refresh() override {}
-    void modifyBuyCoinsVisible(bool, std::optional<int>) override {}
-    bool getBuyCoinsVisible() const override { return false; }
-    void updateDailyState(bool) override {}
-    void updateFacebookPic() override {}
-    void enterTournament() override {}
-    void leaveTournament() override {}
-    void shopCallback() override {}
-
-    std::vector<int64::Int64> shownGold;
-    int countUps = 0;
-    std::vector<int> levelBar;
-    std::vector<std::pair<int, bool>> freeSpins;
-};
+using testing_support::RecordingTopBar;
 
 class TopBarUICenter : public testing_support::FakeUICenter {
 public:

@@ -18,6 +18,7 @@
 #include "app/world/module/game/MiniGameWindows.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/TopWndInterface.h"
+#include "app/world/module/game/support/recording_top_bar.h"
 #include "app/world/support/fake_network.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/render/sdl_renderer.h"
@@ -29,23 +30,7 @@
 namespace testing_support {
 
 
-class QuietTopBar : public TopWndInterface {
-public:
-    void SetCredits(std::optional<std::string>) override {}
-    void updateCredits(std::optional<int64::Int64>) override {}
-    void updateLvExp(int percent) override { levelBar.push_back(percent); }
-    void modifyFreeSpin(int count, bool shown) override { freeSpins.push_back({count, shown}); }
-    void refresh() override {}
-    void modifyBuyCoinsVisible(bool, std::optional<int>) override {}
-    bool getBuyCoinsVisible() const override { return false; }
-    void updateDailyState(bool) override {}
-    void updateFacebookPic() override {}
-    void enterTournament() override {}
-    void leaveTournament() override {}
-    void shopCallback() override {}
-    std::vector<int> levelBar;
-    std::vector<std::pair<int, bool>> freeSpins;
-};
+using QuietTopBar = RecordingTopBar;
 
 class LobbyWithTables : public testing_support::FakeUICenter {
 public:
