@@ -29,6 +29,7 @@
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
 #include "app/world/module/shop/ShopManager.h"
+#include "app/world/module/tournament/RaceManager.h"
 #include "engine/base/log.h"
 
 namespace GameHook {
@@ -84,7 +85,7 @@ constexpr Slot kCreationOrder[] = {
     {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
     {"friendMgr", nullptr},
     {"notifyMgr", nullptr},
-    {"raceMgr", nullptr},
+    {"raceMgr", [](Global& g) { g.raceMgr = std::make_shared<RaceManager>(); }},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameManagerInterface.h"
+#include "app/world/module/main_ui/DevOpenWindow.h"
 #include "app/world/module/notify/NotifyManagerInterface.h"
 #include "engine/base/log.h"
 #include "engine/platform/device.h"
@@ -154,6 +155,7 @@ void UICenterManager::initUI() {
             showPlayerOnTopBar();
     }
     _startTimer();
+    if (!std::exchange(devWindowOpened_, true)) dev_open_window::openConfigured();
 }
 
 void UICenterManager::showPlayerOnTopBar() {

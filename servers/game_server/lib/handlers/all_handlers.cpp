@@ -15,6 +15,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerLobbyHandlers(table);
   registerLotteryHandlers(table, store.dataDir);
   registerCardHandlers(table, store);
+  registerTournamentHandlers(table);
 }
 
 }  // namespace game_server

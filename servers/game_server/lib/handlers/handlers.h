@@ -37,6 +37,11 @@ void registerCardHandlers(HandlerTable& table, const StoreOptions& store);
 // into the reply as they are, owned or not.
 std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::vector<int>* canned);
 
+// The tournament list (101, from tournamentFixture) and the prize query (106).
+void registerTournamentHandlers(HandlerTable& table);
+// The races the tournament list answers with (`gold` as 64-bit hex text).
+nlohmann::json tournamentFixture();
+
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
 // The game day (from `dayStart` seconds after local midnight, 05:00 by default, to the next) holding
