@@ -51,12 +51,8 @@ RaceGameUI::RaceGameUI(float bottom, ViewShift viewShift) : bottom_(bottom), vie
 void RaceGameUI::init() {
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(race_ui::kSheet);
     info_ = machineRecord(false);
-    auto loaded = engine::ui::LayoutLoader::instance().load(kLayout);
-    if (!loaded) {
-        engine::logError(std::string("tournament: the layout ") + kLayout + " is missing");
-        return;
-    }
-    csb = loaded.root;
+    csb = race_ui::loadLayout(kLayout);
+    if (!csb) return;
     addChild(csb);
     show(control(csb, "Node_right"), true);
     show(control(csb, "Node_process"), true);
@@ -128,9 +124,8 @@ void RaceGameUI::initPlayerList(const nlohmann::json& ranks) {
     const bool fewPlayers = info_ && info_->value("count", std::int64_t{0}) <= 3;
     const float height = list->getContentSize().height;
     for (int i = 1; i <= 3; ++i) {
-        auto loaded = engine::ui::LayoutLoader::instance().load(kItemLayout);
-        if (!loaded) return;
-        auto row = loaded.root;
+        auto row = race_ui::loadLayout(kItemLayout);
+        if (!row) return;
         row->setTag(i);
         row->setPosition(0, height - static_cast<float>(i) * row->getContentSize().height);
         list->getInnerContainer().addChild(row);

@@ -31,12 +31,6 @@ namespace {
 
 constexpr const char* kMachineSheet = "ui/csdResources/game_theme/game_theme.plist";
 
-engine::NodePtr loadLayout(const char* path) {
-    auto loaded = engine::ui::LayoutLoader::instance().load(path);
-    if (!loaded) engine::logError(std::string("tournament: the layout ") + path + " is missing");
-    return loaded.root;
-}
-
 engine::NodePtr slice(const char* frame, float width, float height) {
     auto bg = engine::NineSliceSprite::createWithSpriteFrameName(frame);
     if (!bg) return nullptr;
@@ -88,16 +82,8 @@ void RaceLobbyWnd::init() {
     frames.addSpriteFramesWithFile(kMachineSheet);
 
     const engine::Size screen = engine::Director::instance().getVisibleSize();
-    auto black = engine::ColorLayer::create({0, 0, 0, 255});
-    black->setAnchorPoint({0, 0});
-    addChild(black, -1);
-    csb = loadLayout(kLayout);
-    if (csb) {
-        csb->setAnchorPoint({0.5f, 0.5f});
-        csb->setPosition(screen.width / 2, screen.height / 2);
-        addChild(csb);
-    }
-    if (auto item = loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
+    csb = race_ui::loadOnBackdrop(*this, kLayout, 255, {0.5f, 0.5f}, {screen.width / 2, screen.height / 2});
+    if (auto item = race_ui::loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
 
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_race");
     panelTour_ = control(csb, "Panel_tour");
@@ -212,7 +198,7 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
 }
 
 engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
-    auto title = loadLayout(kTitleLayout);
+    auto title = race_ui::loadLayout(kTitleLayout);
     if (!title) return nullptr;
     const float E = race_ui::extraHalfWidth();
     const float screenWidth = engine::Director::instance().getVisibleSize().width;
@@ -226,7 +212,7 @@ engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
 }
 
 engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race) {
-    auto row = loadLayout(kItemLayout);
+    auto row = race_ui::loadLayout(kItemLayout);
     if (!row) return nullptr;
     row->setTag(static_cast<int>(race.id));
     const std::vector<int> machines = race_ui::table().getThemsById(race.id);
@@ -300,37 +286,21 @@ void RaceLobbyWnd::moveButton(const engine::NodePtr& row, int machines) {
     auto arrow = control(left, "Button_move");
     if (!panel || !arrow) return;
     if (arrow->getNumberOfRunningActions() > 0) return;  // a slide is still running
-    if (panel->getContentSize().width == kStripWidth)
-        slideOpen(row, machines);
-    else
-        slideShut(row, machines);
-}
-
-void RaceLobbyWnd::slideOpen(const engine::NodePtr& row, int machines) {
-    auto left = control(row, "Node_left");
-    auto panel = control(left, "Panel_1");
-    auto arrow = control(left, "Button_move");
-    show(control(arrow, "num_border"), false);
-    show(control(arrow, "arrow_right"), false);
-    show(control(arrow, "arrow_left"), true);
-    for (const auto& icon : panel->getChildren()) icon->setVisible(true);
+    const bool opening = panel->getContentSize().width == kStripWidth;
+    show(control(arrow, "num_border"), !opening);
+    show(control(arrow, "arrow_right"), !opening);
+    show(control(arrow, "arrow_left"), opening);
     const float step = (static_cast<float>(machines) + 0.5f) * 20;
-    const float widest = (static_cast<float>(machines) + 0.5f) * 200;
-    slide(panel, arrow, step, [step, widest](engine::Node& strip) {
-        if (strip.getContentSize().width > widest) return false;
-        setWidth(strip, strip.getContentSize().width + step);
-        return true;
-    });
-}
-
-void RaceLobbyWnd::slideShut(const engine::NodePtr& row, int machines) {
-    auto left = control(row, "Node_left");
-    auto panel = control(left, "Panel_1");
-    auto arrow = control(left, "Button_move");
-    show(control(arrow, "num_border"), true);
-    show(control(arrow, "arrow_right"), true);
-    show(control(arrow, "arrow_left"), false);
-    const float step = (static_cast<float>(machines) + 0.5f) * 20;
+    if (opening) {
+        for (const auto& icon : panel->getChildren()) icon->setVisible(true);
+        const float widest = (static_cast<float>(machines) + 0.5f) * 200;
+        slide(panel, arrow, step, [step, widest](engine::Node& strip) {
+            if (strip.getContentSize().width > widest) return false;
+            setWidth(strip, strip.getContentSize().width + step);
+            return true;
+        });
+        return;
+    }
     slide(panel, arrow, -step, [step](engine::Node& strip) {
         if (strip.getContentSize().width > kStripWidth) {
             setWidth(strip, strip.getContentSize().width - step);

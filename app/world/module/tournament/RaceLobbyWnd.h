@@ -63,9 +63,6 @@ public:
     engine::NodePtr csb;
 
 private:
-    void slideOpen(const engine::NodePtr& row, int machines);
-    void slideShut(const engine::NodePtr& row, int machines);
-
     std::vector<race_ui::Race> info_;
     std::shared_ptr<engine::ui::ScrollView> list_;
     engine::NodePtr panelTour_, panelHistory_, pageInfo_;

@@ -22,12 +22,6 @@ using race_ui::control;
 
 namespace {
 
-engine::NodePtr loadLayout(const char* path) {
-    auto loaded = engine::ui::LayoutLoader::instance().load(path);
-    if (!loaded) engine::logError(std::string("tournament: the layout ") + path + " is missing");
-    return loaded.root;
-}
-
 // Places `rows` rows of height h from the top of the list: the content grows when they do not fit.
 float rowY(engine::ui::ScrollView& list, int rows, int i, float h) {
     const float V = list.getContentSize().height;
@@ -44,15 +38,7 @@ void RaceMoreWnd::init() {
     BaseWnd::init();
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(race_ui::kSheet);
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile("ui/csdResources/game_theme/game_theme.plist");
-    auto black = engine::ColorLayer::create({0, 0, 0, 205});
-    black->setAnchorPoint({0, 0});
-    addChild(black, -1);
-    csb = loadLayout(kLayout);
-    if (csb) {
-        csb->setAnchorPoint({0, 0});
-        csb->setPosition(0, bottom_ - 3);
-        addChild(csb);
-    }
+    csb = race_ui::loadOnBackdrop(*this, kLayout, 205, {0, 0}, {0, bottom_ - 3});
     for (int i = 1; i <= 3; ++i)
         widget_util::onRelease(control(csb, "Button_tab_" + std::to_string(i)), [this, i] { onTabChanged(i); });
     widget_util::onRelease(control(csb, "Button_live"), [this] { onLive(); });
@@ -79,7 +65,7 @@ void RaceMoreWnd::initPrizes() {
     auto list = control<engine::ui::ScrollView>(control(csb, "Node_tab_1"), "ScrollView_prize");
     if (!list) return;
     for (int i = 1; i <= kPrizeRows; ++i) {
-        auto row = loadLayout(kRankLayout);
+        auto row = race_ui::loadLayout(kRankLayout);
         if (!row) return;
         row->setTag(i);
         race_ui::setText(row, "Text_rank", std::to_string(i));
@@ -94,7 +80,7 @@ void RaceMoreWnd::initMachines() {
     constexpr int kRows = kMachineCells / 2;
     for (int r = 1; r <= kRows; ++r) {
         for (int c = 1; c <= 2; ++c) {
-            auto cell = loadLayout(kThemeLayout);
+            auto cell = race_ui::loadLayout(kThemeLayout);
             if (!cell) return;
             const int icon = (r - 1) * 2 + c;
             cell->setTag(icon);

@@ -17,17 +17,7 @@ void RaceWinWnd::init() {
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(kNumberSheet);
     engine::SpriteFrameCache::instance().addSpriteFramesWithFile(race_ui::kSheet);
     const engine::Size screen = engine::Director::instance().getVisibleSize();
-    auto black = engine::ColorLayer::create({0, 0, 0, 205});
-    black->setAnchorPoint({0, 0});
-    addChild(black, -1);
-    auto loaded = engine::ui::LayoutLoader::instance().load(kLayout);
-    if (!loaded) engine::logError(std::string("tournament: the layout ") + kLayout + " is missing");
-    csb = loaded.root;
-    if (csb) {
-        csb->setAnchorPoint({0.5f, 0.5f});
-        csb->setPosition(screen.width / 2, screen.height / 3);
-        addChild(csb);
-    }
+    csb = race_ui::loadOnBackdrop(*this, kLayout, 205, {0.5f, 0.5f}, {screen.width / 2, screen.height / 3});
     race_ui::setText(csb, "Text_rank", "#2");
     race_ui::setText(csb, "Text_prize", "9999M");
     widget_util::onRelease(race_ui::control(csb, "Button_1"), [this] { onCloseWnd(); });

@@ -6,6 +6,8 @@
 #include "app/world/module/tournament/RaceManager.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/render/color_layer.h"
+#include "engine/ui/layout_loader.h"
 #include "engine/ui/text.h"
 
 namespace race_ui {
@@ -65,6 +67,25 @@ void show(const engine::NodePtr& node, bool visible) {
 
 void setText(const engine::NodePtr& root, const std::string& name, const std::string& text) {
     if (auto label = control<engine::ui::Text>(root, name)) label->setString(text);
+}
+
+engine::NodePtr loadLayout(const char* path) {
+    auto loaded = engine::ui::LayoutLoader::instance().load(path);
+    if (!loaded) engine::logError(std::string("tournament: the layout ") + path + " is missing");
+    return loaded.root;
+}
+
+engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,
+                               engine::Vec2 position) {
+    auto black = engine::ColorLayer::create({0, 0, 0, alpha});
+    black->setAnchorPoint({0, 0});
+    wnd.addChild(black, -1);
+    auto root = loadLayout(path);
+    if (!root) return nullptr;
+    root->setAnchorPoint(anchor);
+    root->setPosition(position.x, position.y);
+    wnd.addChild(root);
+    return root;
 }
 
 float extraHalfWidth() {

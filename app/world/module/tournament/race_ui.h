@@ -45,6 +45,12 @@ std::shared_ptr<T> control(const engine::NodePtr& root, const std::string& name)
     return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
 }
 void show(const engine::NodePtr& node, bool visible);
+// The layout's root, or null (logged) when it is missing.
+engine::NodePtr loadLayout(const char* path);
+// Adds a full-screen black layer of opacity `alpha` to `wnd`, then the layout above it with the given
+// anchor and position; the layout's root, or null (logged).
+engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,
+                               engine::Vec2 position);
 void setText(const engine::NodePtr& root, const std::string& name, const std::string& text);
 // (screen width − design width) / 2: how far the screen reaches past the layout on each side.
 float extraHalfWidth();

@@ -8,6 +8,7 @@
 
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
+#include "app/scenes/LoadingScene.h"
 #include "app/world/module/main_ui/TopWnd.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
 #include "app/world/module/game/GameManager.h"
@@ -350,6 +351,19 @@ TEST_F(RaceTest, TheDetailsPopupShowsItsTabsPrizesAndMachinesAndLiveLeavesForThe
     EXPECT_FALSE(control(more->csb, "Node_tab_1")->isVisible());
     release(control(more->csb, "Button_back"));
     EXPECT_FALSE(manager->raceMoreWnd());
+}
+
+TEST_F(RaceTest, LiveLeavesThroughTheLoadingSceneAskingForTheTournamentLobby) {
+    popwnd().open(WND_NAME::RACEMOREWND);
+    auto more = manager->raceMoreWnd();
+    ASSERT_TRUE(more);
+    release(control(more->csb, "Button_live"));
+    EXPECT_FALSE(manager->raceMoreWnd());
+    director().applyPendingScene();
+    auto loading = std::dynamic_pointer_cast<LoadingScene>(curScene());
+    ASSERT_TRUE(loading);
+    EXPECT_TRUE(loading->data.enterTournament);
+    EXPECT_EQ(loading->data.wnd_name, WND_NAME::GAME_WND);
 }
 
 // ---- the developer switch ----
