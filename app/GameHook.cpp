@@ -30,6 +30,7 @@
 #include "app/world/module/serverdatetime/ServerDateTimeManager.h"
 #include "app/world/module/serverlist/ServerListManager.h"
 #include "app/world/module/shop/ShopManager.h"
+#include "app/world/module/tournament/RaceManager.h"
 #include "engine/base/log.h"
 
 namespace GameHook {
@@ -85,7 +86,7 @@ constexpr Slot kCreationOrder[] = {
     {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
     {"friendMgr", nullptr},
     {"notifyMgr", [](Global& g) { g.notifyMgr = std::make_shared<NotifyManager>(); }},
-    {"raceMgr", nullptr},
+    {"raceMgr", [](Global& g) { g.raceMgr = std::make_shared<RaceManager>(); }},
 };
 
 }  // namespace

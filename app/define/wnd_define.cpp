@@ -5,7 +5,7 @@
 
 namespace WND_NAME {
 
-const std::array<Entry, 61> ALL = {{
+const std::array<Entry, 62> ALL = {{
     {"LOAD_WND", LOAD_WND},
     {"LOGIN_WND", LOGIN_WND},
     {"POP_WND", POP_WND},
@@ -51,6 +51,7 @@ const std::array<Entry, 61> ALL = {{
     {"GIFTS_WND", GIFTS_WND},
     {"RACELOBBYWND", RACELOBBYWND},
     {"RACEWINWND", RACEWINWND},
+    {"RACEMOREWND", RACEMOREWND},
     {"MAINUI_WND", MAINUI_WND},
     {"SURFACE_WND", SURFACE_WND},
     {"QUEST_WND", QUEST_WND},

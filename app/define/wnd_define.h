@@ -56,6 +56,7 @@ inline constexpr std::string_view FRIEND_INVITE_WND = "FriendInvite";
 inline constexpr std::string_view GIFTS_WND = "GiftWnd";
 inline constexpr std::string_view RACELOBBYWND = "RaceLobbyWnd";
 inline constexpr std::string_view RACEWINWND = "RaceWinWnd";
+inline constexpr std::string_view RACEMOREWND = "RaceMoreWnd";
 // Registered by no manager: opening one only logs the unregistered name.
 inline constexpr std::string_view MAINUI_WND = "MainUIWnd";
 inline constexpr std::string_view SURFACE_WND = "SurfaceWnd";
@@ -76,7 +77,7 @@ inline constexpr std::string_view CHAT_WND = "ChatWnd";
 
 // Every key with its name text.
 using Entry = std::pair<std::string_view, std::string_view>;
-extern const std::array<Entry, 61> ALL;
+extern const std::array<Entry, 62> ALL;
 // The name text of a key ("LOAD_WND" gives "loading"); nothing for a key the table lacks.
 std::optional<std::string_view> byKey(std::string_view key);
 }  // namespace WND_NAME

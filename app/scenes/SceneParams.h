@@ -24,6 +24,8 @@ struct SceneParams {
     std::optional<int> minigameid;
     std::int64_t minigame_total = 0;
     int level = 0;
+    // To a machine: the race it is played in (id, time, count, gold, ranks); none until a caller sets it.
+    std::optional<nlohmann::json> tournamentinfo;
 };
 
 // What a scene is built with: nothing, a hand-over record, or (the lobby after sign-in) the role-info

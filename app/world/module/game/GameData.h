@@ -90,6 +90,9 @@ public:
     // D(i), the curve's increment of level i (30 and above).
     static std::uint64_t curveIncrement(int i);
 
+    // The race the machine is played in, as its scene record gave it; none until a caller sets it.
+    std::optional<nlohmann::json> tournamentinfo;
+
 private:
     void load(const nlohmann::json& theme, const nlohmann::json& level, const nlohmann::json& bet,
               const nlohmann::json& betLevel);

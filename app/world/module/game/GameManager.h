@@ -29,7 +29,11 @@ public:
     ~GameManager() override;
 
     // ---- GameManagerInterface ----
-    void setData(SceneParams params) override { data = std::move(params); }
+    // Keeps the machine's scene record; its race record goes into the game data too.
+    void setData(SceneParams params) override {
+        if (m_data_) m_data_->tournamentinfo = params.tournamentinfo;
+        data = std::move(params);
+    }
     void startEnterGame() override;
     void doClean() override;
     void _closeWnd() override;

@@ -15,3 +15,5 @@ void LoginData::loadLocalData() {
     uid = kDefaultAccount;
     saveAccount(uid);
 }
+
+std::string LoginData::initUserImg(const std::string&) { return "race_user_default.png"; }

@@ -17,5 +17,8 @@ public:
     // Reads "STR_LAST_ACCOUNT"; when it is empty, "test_default" is stored there and used.
     void loadLocalData();
 
+    // The picture of a standings entry without one: our default player frame, whatever the name.
+    static std::string initUserImg(const std::string& name);
+
     std::string uid;
 };

@@ -14,6 +14,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
 #include "app/world/module/game/GameManagerInterface.h"
+#include "app/world/module/main_ui/DevOpenWindow.h"
 #include "app/world/module/main_ui/MainBottomWnd.h"
 #include "app/world/module/main_ui/MainUIWnd.h"
 #include "app/world/module/main_ui/UnlockNewTheme.h"
@@ -172,6 +173,7 @@ void UICenterManager::initUI() {
             startWithoutScreen();
     }
     _startTimer();
+    if (!std::exchange(devWindowOpened_, true)) dev_open_window::openConfigured();
 }
 
 void UICenterManager::startWithoutScreen() {

@@ -99,6 +99,7 @@ private:
     SceneData data;
     MainUIData data_;
     mutable KeptWnd<UnlockPopup> m_unlockwnd;
+    bool devWindowOpened_ = false;  // the developer switch acts at the first lobby arrival only
     // The plain lobby windows (tutorial, coming soon, settings, sign-out, first-login bonus, status,
     // up-down) by name.
     std::map<std::string, KeptWnd<BaseWnd>, std::less<>> m_plainwnds;

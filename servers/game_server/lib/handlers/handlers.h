@@ -42,6 +42,10 @@ std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::
 // The friends' requests (68 to 85) over each archive's friend book, which starts as the accounts'
 // default friends (the fixture) when the archive first asks.
 void registerFriendHandlers(HandlerTable& table);
+// The tournament list (101, from tournamentFixture) and the prize query (106).
+void registerTournamentHandlers(HandlerTable& table);
+// The races the tournament list answers with (`gold` as 64-bit hex text).
+nlohmann::json tournamentFixture();
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 

@@ -272,7 +272,7 @@ TEST_F(PopWindowManagerTest, AWindowGoneWithItsSceneOpensAgainInTheNextScene) {
 TEST(WndNameTable, NamesAreUniqueAndSpelledAsTheClientKnowsThem) {
     std::set<std::string_view> texts;
     for (const auto& [key, text] : WND_NAME::ALL) EXPECT_TRUE(texts.insert(text).second) << key;
-    EXPECT_EQ(texts.size(), 61u);
+    EXPECT_EQ(texts.size(), 62u);
     EXPECT_EQ(WND_NAME::byKey("SIGNOUT_WND"), "SighOutWnd");
     EXPECT_EQ(WND_NAME::byKey("RECRUIT_COST_WND"), "RrcruitCostWnd");
     EXPECT_FALSE(WND_NAME::byKey("LOBBY_WND").has_value());

@@ -9,6 +9,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
+#include "app/world/module/tournament/RaceManagerInterface.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -222,6 +223,12 @@ TEST_F(TopWndTest, FreeSpinDigitsAndBorder) {
 }
 
 TEST_F(TopWndTest, BackButtonPerMode) {
+    struct RecordingRace : RaceManagerInterface {
+        int closes = 0;
+        void closeRaceLobby() override { ++closes; }
+    };
+    auto race = std::make_shared<RecordingRace>();
+    global().raceMgr = race;
     auto& leave = feature.add(WND_NAME::GAMELEAVE_WND, MSG_LAYER);
     auto lobbyBar = makeBar("lobby");
     EXPECT_TRUE(shown(*lobbyBar, "Button_wifi"));
@@ -232,7 +239,7 @@ TEST_F(TopWndTest, BackButtonPerMode) {
     EXPECT_TRUE(shown(*lobbyBar, "Button_lobby"));
     lobbyBar->onLobby();
     EXPECT_EQ(leave.opens, 0) << "tournament mode closes the tournament lobby";
-    EXPECT_TRUE(logged("raceMgr:closeRaceLobby"));
+    EXPECT_EQ(race->closes, 1);
     lobbyBar->leaveTournament();
     EXPECT_TRUE(shown(*lobbyBar, "Button_wifi"));
 
