@@ -17,7 +17,7 @@
 #include "app/world/module/game/WheelCell.h"
 #include "app/world/module/main_ui/TopWndInterface.h"
 #include "app/world/support/fake_network.h"
-#include "app/world/module/game/support/recording_top_bar.h"
+#include "app/world/module/game/support/machine_top_bar.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
@@ -28,7 +28,7 @@ namespace game_wnd_test {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-using testing_support::RecordingTopBar;
+using RecordingTopBar = testing_support::MachineTopBar;
 
 class TopBarUICenter : public testing_support::FakeUICenter {
 public:

@@ -18,7 +18,7 @@
 #include "app/world/module/game/MiniGameWindows.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/TopWndInterface.h"
-#include "app/world/module/game/support/recording_top_bar.h"
+#include "app/world/module/game/support/machine_top_bar.h"
 #include "app/world/support/fake_network.h"
 #include "app/world/support/windows_fixture.h"
 #include "engine/render/sdl_renderer.h"
@@ -30,7 +30,7 @@
 namespace testing_support {
 
 
-using QuietTopBar = RecordingTopBar;
+using QuietTopBar = MachineTopBar;
 
 class LobbyWithTables : public testing_support::FakeUICenter {
 public:

@@ -11,7 +11,7 @@
 
 namespace testing_support {
 
-class RecordingTopBar : public TopWndInterface {
+class MachineTopBar : public TopWndInterface {
 public:
     void SetCredits(std::optional<std::string>) override { shownGold.push_back(global().role.gold); }
     void updateCredits(std::optional<int64::Int64>) override { ++countUps; }
