@@ -72,7 +72,9 @@ void GameData::load(const json& theme, const json& level, const json& bet, const
         return BetLevelRecord{intField(row, "minlevel"), intField(row, "maxlevel"), intField(row, "betpos")};
     });
     m_configLevel.assign(kLastTableLevel, 0);
-    if (level.is_object()) {
+    // An empty level table is one a caller did not ask for (the lobby reads only the themes), or a
+    // missing file, which the table reader has already reported.
+    if (level.is_object() && !level.empty()) {
         for (int lv = 1; lv <= kLastTableLevel; ++lv) {
             auto it = level.find(std::to_string(lv));
             if (it != level.end() && it->is_object())
