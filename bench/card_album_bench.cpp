@@ -7,18 +7,14 @@
 //   BM_SetPageStepRatio both set pages' steps in one run (goal: 120 sets within 1.2 times 12 sets)
 // The ratio benchmarks time both sides in turns, in thread CPU time, the other window hidden.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "app/AppConfig.h"
-#include "app/GameHook.h"
 #include "app/Global.h"
 #include "app/define/layer_define.h"
 #include "app/world/manager/SceneManager.h"
@@ -26,15 +22,11 @@
 #include "app/world/module/CollectCard/CollectCardData.h"
 #include "app/world/module/CollectCard/CollectCardGroupWnd.h"
 #include "app/world/module/CollectCard/CollectCardWnd.h"
+#include "bench/client_run.h"
 #include "bench/thread_cpu_clock.h"
-#include "engine/base/clock.h"
-#include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/platform/file_utils.h"
-#include "engine/platform/user_default.h"
 #include "engine/render/sdl_renderer.h"
-#include "engine/render/sprite_frame.h"
-#include "engine/render/texture.h"
 #include "engine/ui/scroll_view.h"
 
 namespace {
@@ -84,40 +76,13 @@ std::unique_ptr<CollectCardData> cardTables(int sets) {
 // The client's managers on a running lobby scene, with the card tables of each set count asked for.
 class CardRun {
 public:
-    CardRun() : writable_("/tmp/lumatide-card-bench-" + std::to_string(::getpid()) + "/") {
-        setLogSink([](LogLevel, std::string_view) {});
-        setClock(&clock);
+    CardRun() : run_("card-bench", kWidth, kHeight) {
         auto& director = Director::instance();
-        director.reset();
-        director.screen().frameSize = {kWidth, kHeight};
-        std::filesystem::create_directories(writable_);
-        auto& files = FileUtils::instance();
-        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
-        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
-        files.setWritablePath(writable_);
-        UserDefault::instance().setFilePath(writable_ + "UserDefault.json");
-        ConfigSources sources;
-        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
-        AppConfig config = AppConfig::load(sources);
-        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
-        Global::beginRun();
-        global().config = config.tableFor("linux");
-        GameHook::on_startup();
         global().sceneMgr->showWorld({});
         director.applyPendingScene();
         director.stepFrames(2);
     }
-    ~CardRun() {
-        windows_.clear();
-        Global::endRun();
-        Director::instance().reset();
-        SpriteFrameCache::instance().removeSpriteFrames();
-        TextureCache::instance().removeAllTextures();
-        setClock(nullptr);
-        setLogSink(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(writable_, ignored);
-    }
+    ~CardRun() { windows_.clear(); }
     CardRun(const CardRun&) = delete;
     CardRun& operator=(const CardRun&) = delete;
 
@@ -136,15 +101,13 @@ public:
         for (const auto& w : windows_) w->setVisible(w == shown);
     }
     void frame() {
-        clock.advanceMillis(16);
+        run_.clock.advanceMillis(16);
         Director::instance().stepFrames(1);
     }
     EventDispatcher& touches() { return Director::instance().eventDispatcher(); }
 
-    TestClock clock;
-
 private:
-    std::string writable_;
+    bench::ClientRun run_;  // first made, last undone
     std::vector<std::unique_ptr<CollectCardData>> tables_;
     std::vector<NodePtr> windows_;
 };
