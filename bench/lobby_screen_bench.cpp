@@ -21,6 +21,7 @@
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/MainUIWnd.h"
 #include "app/world/module/main_ui/UICenterManager.h"
+#include "bench/client_run.h"
 #include "bench/lobby_pieces.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -41,25 +42,8 @@ constexpr int kWidth = 2048, kHeight = 1536;
 // The client's managers on a lobby scene whose theme table holds `machines` rows of every tile state.
 class Lobby {
 public:
-    explicit Lobby(int machines) : writable_("/tmp/lumatide-lobby-bench-" + std::to_string(::getpid()) + "/") {
-        setLogSink([](LogLevel, std::string_view) {});
-        setClock(&clock_);
+    explicit Lobby(int machines) : run_("lobby-bench", kWidth, kHeight) {
         auto& director = Director::instance();
-        director.reset();
-        director.screen().frameSize = {kWidth, kHeight};
-        std::filesystem::create_directories(writable_);
-        auto& files = FileUtils::instance();
-        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
-        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
-        files.setWritablePath(writable_);
-        UserDefault::instance().setFilePath(writable_ + "UserDefault.json");
-        ConfigSources sources;
-        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
-        AppConfig config = AppConfig::load(sources);
-        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
-        Global::beginRun();
-        global().config = config.tableFor("linux");
-        GameHook::on_startup();
         global().role.lv = 3;
         global().role.exp = int64::i64(100);
 
@@ -79,17 +63,7 @@ public:
             std::static_pointer_cast<UICenterManager>(global().uicenterMgr)->lobbyScreen());
         director.stepFrames(2);
     }
-    ~Lobby() {
-        screen.reset();
-        Global::endRun();
-        Director::instance().reset();
-        SpriteFrameCache::instance().removeSpriteFrames();
-        TextureCache::instance().removeAllTextures();
-        setClock(nullptr);
-        setLogSink(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(writable_, ignored);
-    }
+    ~Lobby() { screen.reset(); }
     Lobby(const Lobby&) = delete;
     Lobby& operator=(const Lobby&) = delete;
 
@@ -104,7 +78,7 @@ public:
         at_.x += (moves_ / 20) % 2 == 0 ? -30.0f : 30.0f;
         touches.touchMoved(0, at_);
         ++moves_;
-        clock_.advanceMillis(16);
+        run_.clock.advanceMillis(16);
         Director::instance().stepFrames(1);
     }
 
@@ -112,8 +86,7 @@ public:
     double buildMs = 0;
 
 private:
-    std::string writable_;
-    TestClock clock_;
+    bench::ClientRun run_;
     Vec2 at_;
     int moves_ = 0;
 };

@@ -1,0 +1,68 @@
+#pragma once
+// The client's managers started headless for a window benchmark: the shipped assets and placeholder
+// art, the shipped configuration, a private writable folder, a test clock and no log, at a given
+// screen size. Undone, folder and caches included, when it goes.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "app/AppConfig.h"
+#include "app/GameHook.h"
+#include "app/Global.h"
+#include "engine/base/clock.h"
+#include "engine/base/log.h"
+#include "engine/core/director.h"
+#include "engine/platform/file_utils.h"
+#include "engine/platform/user_default.h"
+#include "engine/render/sprite_frame.h"
+#include "engine/render/texture.h"
+
+namespace bench {
+
+class ClientRun {
+public:
+    ClientRun(std::string_view name, float width, float height)
+        : writable_("/tmp/lumatide-" + std::string(name) + "-" + std::to_string(::getpid()) + "/") {
+        using namespace engine;
+        setLogSink([](LogLevel, std::string_view) {});
+        setClock(&clock);
+        auto& director = Director::instance();
+        director.reset();
+        director.screen().frameSize = {width, height};
+        std::filesystem::create_directories(writable_);
+        auto& files = FileUtils::instance();
+        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
+        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
+        files.setWritablePath(writable_);
+        UserDefault::instance().setFilePath(writable_ + "UserDefault.json");
+        ConfigSources sources;
+        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
+        AppConfig config = AppConfig::load(sources);
+        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
+        Global::beginRun();
+        global().config = config.tableFor("linux");
+        GameHook::on_startup();
+    }
+    ~ClientRun() {
+        using namespace engine;
+        Global::endRun();
+        Director::instance().reset();
+        SpriteFrameCache::instance().removeSpriteFrames();
+        TextureCache::instance().removeAllTextures();
+        setClock(nullptr);
+        setLogSink(nullptr);
+        std::error_code ignored;
+        std::filesystem::remove_all(writable_, ignored);
+    }
+    ClientRun(const ClientRun&) = delete;
+    ClientRun& operator=(const ClientRun&) = delete;
+
+    engine::TestClock clock;
+
+private:
+    std::string writable_;
+};
+
+}  // namespace bench
