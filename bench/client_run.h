@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/AppConfig.h"
 #include "app/GameHook.h"
@@ -23,7 +25,11 @@ namespace bench {
 
 class ClientRun {
 public:
-    ClientRun(std::string_view name, float width, float height)
+    // `frontPaths`, when given, writes what the benchmark needs into the writable folder before the
+    // client starts and names the folders searched before the shipped assets.
+    using FrontPaths = std::function<std::vector<std::string>(const std::string& writable)>;
+
+    ClientRun(std::string_view name, float width, float height, const FrontPaths& frontPaths = {})
         : writable_("/tmp/lumatide-" + std::string(name) + "-" + std::to_string(::getpid()) + "/") {
         using namespace engine;
         setLogSink([](LogLevel, std::string_view) {});
@@ -34,7 +40,9 @@ public:
         std::filesystem::create_directories(writable_);
         auto& files = FileUtils::instance();
         files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
-        files.setSearchPaths({"", LUMATIDE_GENERATED_ASSET_DIR});
+        std::vector<std::string> paths = frontPaths ? frontPaths(writable_) : std::vector<std::string>{};
+        paths.insert(paths.end(), {"", LUMATIDE_GENERATED_ASSET_DIR});
+        files.setSearchPaths(paths);
         files.setWritablePath(writable_);
         UserDefault::instance().setFilePath(writable_ + "UserDefault.json");
         ConfigSources sources;

@@ -27,6 +27,7 @@
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/tournament/RaceLobbyWnd.h"
 #include "app/world/module/tournament/RaceManager.h"
+#include "bench/client_run.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -70,28 +71,17 @@ json listReply(int races) {
 
 // The client's managers on the lobby scene, the tournament lobby open on `races` races.
 class RaceLobby {
+    bench::ClientRun run_;  // first made, last undone
+
 public:
-    explicit RaceLobby(int races) : writable_("/tmp/lumatide-race-lobby-bench-" + std::to_string(::getpid()) + "/") {
-        setLogSink([](LogLevel, std::string_view) {});
-        setClock(&clock_);
+    explicit RaceLobby(int races)
+        : run_("race-lobby-bench", kWidth, kHeight, [](const std::string& writable) {
+              // The bench's tournament table is found before the shipped one.
+              std::filesystem::create_directories(writable + "tables/data");
+              std::ofstream(writable + "tables/" + RaceData::kFile) << tournamentTable(kLarge).dump();
+              return std::vector<std::string>{writable + "tables/"};
+          }) {
         auto& director = Director::instance();
-        director.reset();
-        director.screen().frameSize = {kWidth, kHeight};
-        // The bench's tournament table is found before the shipped one.
-        std::filesystem::create_directories(writable_ + "tables/data");
-        std::ofstream(writable_ + "tables/" + RaceData::kFile) << tournamentTable(kLarge).dump();
-        auto& files = FileUtils::instance();
-        files.setDefaultResourceRootPath(LUMATIDE_ASSET_DIR);
-        files.setSearchPaths({writable_ + "tables/", "", LUMATIDE_GENERATED_ASSET_DIR});
-        files.setWritablePath(writable_);
-        UserDefault::instance().setFilePath(writable_ + "UserDefault.json");
-        ConfigSources sources;
-        sources.installedFile = std::string(LUMATIDE_SOURCE_DIR) + "/config/lumatide.json";
-        AppConfig config = AppConfig::load(sources);
-        config.applyOverride("deployment.writable_path=\"" + writable_ + "\"");
-        Global::beginRun();
-        global().config = config.tableFor("linux");
-        GameHook::on_startup();
         global().sceneMgr->showWorld({});
         director.applyPendingScene();
         director.stepFrames(2);
@@ -105,14 +95,6 @@ public:
     ~RaceLobby() {
         wnd.reset();
         manager.reset();
-        Global::endRun();
-        Director::instance().reset();
-        SpriteFrameCache::instance().removeSpriteFrames();
-        TextureCache::instance().removeAllTextures();
-        setClock(nullptr);
-        setLogSink(nullptr);
-        std::error_code ignored;
-        std::filesystem::remove_all(writable_, ignored);
     }
     RaceLobby(const RaceLobby&) = delete;
     RaceLobby& operator=(const RaceLobby&) = delete;
@@ -132,8 +114,8 @@ public:
     }
     // One step of the countdown, as the manager's job runs it.
     void tick() {
-        clock_.advanceMillis(1000);
-        manager->onUpdate(1, clock_.nowMillis());
+        run_.clock.advanceMillis(1000);
+        manager->onUpdate(1, run_.clock.nowMillis());
     }
     // One step of a finger dragging the list up and down over a row: a move, then a frame.
     void dragFrame() {
@@ -148,7 +130,7 @@ public:
         at_.y += (moves_ / 20) % 2 == 0 ? 30.0f : -30.0f;
         touches.touchMoved(0, at_);
         ++moves_;
-        clock_.advanceMillis(16);
+        run_.clock.advanceMillis(16);
         Director::instance().stepFrames(1);
     }
     int races() const { return races_; }
@@ -164,8 +146,6 @@ private:
         moves_ = 0;
     }
 
-    std::string writable_;
-    TestClock clock_;
     const json small_ = listReply(kSmall), large_ = listReply(kLarge);
     int races_ = 0;
     Vec2 at_;
