@@ -9,7 +9,7 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/time_util.h"
 #include "app/utils/userdata_util.h"
-#include "app/world/base/WidgetTouch.h"
+#include "app/utils/widget_util.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/CollectCard/CollectCardManagerInterface.h"
 #include "app/world/module/dialog/DialogManager.h"
@@ -167,7 +167,7 @@ void MainBottomWnd::loopAnim() {
 void MainBottomWnd::wireButtons() {
     std::weak_ptr<MainBottomWnd> weak = std::static_pointer_cast<MainBottomWnd>(shared_from_this());
     auto onRelease = [weak](const engine::NodePtr& node, std::function<void(MainBottomWnd&)> action) {
-        widget_touch::onRelease(node, [weak, action = std::move(action)] {
+        widget_util::onRelease(node, [weak, action = std::move(action)] {
             if (auto self = weak.lock()) action(*self);
         });
     };

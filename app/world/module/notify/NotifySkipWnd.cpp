@@ -5,7 +5,7 @@
 #include "app/define/wnd_define.h"
 #include "app/scenes/SceneParams.h"
 #include "app/utils/common_util.h"
-#include "app/world/base/WidgetTouch.h"
+#include "app/utils/widget_util.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameData.h"
@@ -87,7 +87,7 @@ void NotifySkipWnd::init() {
     for (const char* name : {"Button_goon", "notify_goon", "notify_label"}) show(control(name), !locked);
 
     std::weak_ptr<NotifySkipWnd> weak = std::static_pointer_cast<NotifySkipWnd>(shared_from_this());
-    widget_touch::onRelease(control("Button_goon"), [weak] {
+    widget_util::onRelease(control("Button_goon"), [weak] {
         auto self = weak.lock();
         if (!self) return;
         common_util::appPlaySound(CLICK_SOUND, false, true);
@@ -95,7 +95,7 @@ void NotifySkipWnd::init() {
         self->onCloseWnd();
         is_skip(jump);
     });
-    widget_touch::onRelease(control("ntf_btn_back"), [weak] {
+    widget_util::onRelease(control("ntf_btn_back"), [weak] {
         auto self = weak.lock();
         if (!self) return;
         common_util::appPlaySound(CLICK_SOUND, false, true);
