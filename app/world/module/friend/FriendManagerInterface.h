@@ -1,7 +1,7 @@
 #pragma once
-// What the lobby calls on the friend manager (Global::friendMgr) before the friends service is part of
-// the client. The field stays empty until then; callers go through callMgr. Every query record gets
-// `opentype` 5012 from the manager.
+// What the lobby and the friend windows call on the friend manager (Global::friendMgr); callers go
+// through callMgr, so a run without the manager only logs. Every query record gets `opentype` 5012 from
+// the manager.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,6 +18,14 @@ public:
     virtual void send_query_friend_level_rank_c2s(nlohmann::json record) = 0;
     // 71 with {add_friendids, del_friendids, opentype}: the reply reaches the bottom bar's modifyFriendsSuccess.
     virtual void send_update_friend_c2s(nlohmann::json record) = 0;
+    // 86 (no fields): the reply's gifts reach the open inbox's query_collect_back.
+    virtual void send_query_collect_info_c2s(nlohmann::json record) = 0;
+    // 89 with {opentype, sendtype 1}: the reply's targets reach the open picker's query_friends_back.
+    virtual void send_query_send_friends_c2s(nlohmann::json record) = 0;
+    // 92 with {friendids, sendtype 1, userid}: the success reply closes the open picker.
+    virtual void send_send_friend_gift_c2s(nlohmann::json record) = 0;
+    // 95 with {collecttype, collectids, userid}: the success reply reaches the open inbox's collect_success.
+    virtual void send_collect_friend_gift_c2s(nlohmann::json record) = 0;
     // A social invitation for the ids joined by ","; the bottom bar passes the empty text.
     virtual void invite_friends(const std::string& friendsToken) = 0;
 };

@@ -42,6 +42,12 @@ public:
         send(std::move(r), 80, "query_friend_blance_rank_c2s");
     }
     void send_query_vip_rank_c2s(nlohmann::json r) override { send(std::move(r), 83, "query_vip_rank_c2s"); }
+    void send_query_collect_info_c2s(nlohmann::json r) override { send(std::move(r), 86, "query_collect_info_c2s"); }
+    void send_query_send_friends_c2s(nlohmann::json r) override { send(std::move(r), 89, "query_send_friends_c2s"); }
+    void send_send_friend_gift_c2s(nlohmann::json r) override { send(std::move(r), 92, "send_friend_gift_c2s"); }
+    void send_collect_friend_gift_c2s(nlohmann::json r) override {
+        send(std::move(r), 95, "collect_friend_gift_c2s");
+    }
     void invite_friends(const std::string& token) override { invites.push_back(token); }
 
     std::vector<std::string> sent;  // message names, in order

@@ -46,6 +46,10 @@ public:
     void send_query_vip_rank_c2s(nlohmann::json r) override { sent.push_back({"83", std::move(r)}); }
     void send_query_friend_level_rank_c2s(nlohmann::json r) override { sent.push_back({"74", std::move(r)}); }
     void send_update_friend_c2s(nlohmann::json r) override { sent.push_back({"71", std::move(r)}); }
+    void send_query_collect_info_c2s(nlohmann::json r) override { sent.push_back({"86", std::move(r)}); }
+    void send_query_send_friends_c2s(nlohmann::json r) override { sent.push_back({"89", std::move(r)}); }
+    void send_send_friend_gift_c2s(nlohmann::json r) override { sent.push_back({"92", std::move(r)}); }
+    void send_collect_friend_gift_c2s(nlohmann::json r) override { sent.push_back({"95", std::move(r)}); }
     void invite_friends(const std::string& token) override { sent.push_back({"invite", token}); }
     std::vector<std::pair<std::string, nlohmann::json>> sent;
 };
