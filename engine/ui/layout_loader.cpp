@@ -123,19 +123,24 @@ LoadedLayout LayoutLoader::loadFromJson(const nlohmann::json& doc, const std::st
     return out;
 }
 
-LoadedLayout LayoutLoader::load(const std::string& path) {
+std::optional<nlohmann::json> LayoutLoader::readDocument(const std::string& path) {
     auto& files = FileUtils::instance();
     std::string full = files.fullPathForFilename(path);
     if (full.empty() || !files.isFileExist(full)) {
         logWarning("layout " + path + ": file not found");
-        return {};
+        return std::nullopt;
     }
     auto doc = nlohmann::json::parse(files.getStringFromFile(full), nullptr, false);
     if (doc.is_discarded()) {
         logWarning("layout " + path + ": not valid JSON");
-        return {};
+        return std::nullopt;
     }
-    return loadFromJson(doc, path);
+    return doc;
+}
+
+LoadedLayout LayoutLoader::load(const std::string& path) {
+    const auto doc = readDocument(path);
+    return doc ? loadFromJson(*doc, path) : LoadedLayout{};
 }
 
 // ---------------------------------------------------------------- check

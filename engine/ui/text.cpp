@@ -1,5 +1,7 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
+
 #include "engine/render/bitmap_label.h"
 #include "engine/render/label.h"
 
@@ -19,24 +21,28 @@ TextHAlignment toLabel(TextAlignment a) {
 // ---------------------------------------------------------------- Text
 
 Text::Text() = default;
+Text::Text(std::string text, std::string font, float fontSize)
+    : text_(std::move(text)), font_(std::move(font)), fontSize_(fontSize) {}
 
 void Text::init() {
     Widget::init();
-    label_ = Label::createWithSystemFont("", font_, fontSize_);
+    label_ = Label::createWithSystemFont(text_, font_, fontSize_);
     label_->setAnchorPoint({0, 0});
     addChild(label_);
     refresh();
 }
 
-// The widget's box is the label's box, so callers can place things by the text's own width.
+// The widget's box is the label's box, so callers can place things by the text's own width. Only
+// what differs is handed on: each change of the font, its size, the wrap width or the text lays the
+// label out again, and a layout sets all of them on every text it builds.
 void Text::refresh() {
     if (!label_) return;
-    label_->setString(text_);
-    label_->setFontName(font_);
+    if (label_->getFontName() != font_) label_->setFontName(font_);
     label_->setFontSize(fontSize_);
     label_->setTextColor({textColor_.r, textColor_.g, textColor_.b, 255});
     label_->setHorizontalAlignment(toLabel(align_));
-    label_->setMaxLineWidth(width_);
+    if (label_->getMaxLineWidth() != std::max(0.0f, width_)) label_->setMaxLineWidth(width_);
+    label_->setString(text_);
     label_->setPosition(0, 0);
     Widget::setContentSize(label_->getContentSize());
 }
