@@ -163,6 +163,8 @@ void RaceLobbyWnd::raceLobbyReload(const nlohmann::json& list) {
 
 void RaceLobbyWnd::initList(std::vector<Race> races) {
     info_ = std::move(races);
+    rowByTag_.clear();
+    views_.clear();
     if (!list_) return;
     list_->getInnerContainer().removeAllChildren();
     std::vector<const Race*> entered, others;
@@ -182,18 +184,28 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
         node->setPosition(E, y);
         inner.addChild(node, zOrder);
     };
+    const race_ui::RowLayout rowLayout(kItemLayout);
     auto section = [&](const std::vector<const Race*>& group, const char* title, float offset) {
         if (group.empty()) return;
         place(initOneTitle(title), H - kTitleHeight - offset, 1);
         for (std::size_t k = 1; k <= group.size(); ++k) {
             auto container = engine::Node::create();
-            container->setTag(static_cast<int>(group[k - 1]->id));
-            if (auto row = initOneItemInfo(*group[k - 1])) container->addChild(row);
+            const int tag = static_cast<int>(group[k - 1]->id);
+            container->setTag(tag);
+            rowByTag_.emplace(tag, container);
+            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) container->addChild(row);
             place(container, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
         }
     };
     section(entered, "My Tournament:", 0);
     section(others, "Tournament:", entered.empty() ? 0 : kTitleHeight + static_cast<float>(entered.size()) * R);
+    // Found once here, not by name at every tick.
+    views_.reserve(info_.size());
+    for (const Race& race : info_) {
+        auto container = rowOf(race.id);
+        auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
+        views_.push_back({control<engine::ui::Text>(row, "Text_time"), control<engine::ui::ImageView>(row, "Image_time")});
+    }
     list_->jumpToTop();
 }
 
@@ -211,8 +223,8 @@ engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
     return title;
 }
 
-engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race) {
-    auto row = race_ui::loadLayout(kItemLayout);
+engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::RowLayout& layout) {
+    auto row = layout.build();
     if (!row) return nullptr;
     row->setTag(static_cast<int>(race.id));
     const std::vector<int> machines = race_ui::table().getThemsById(race.id);
@@ -313,7 +325,8 @@ void RaceLobbyWnd::moveButton(const engine::NodePtr& row, int machines) {
 }
 
 engine::NodePtr RaceLobbyWnd::rowOf(std::int64_t id) const {
-    return list_ ? list_->getInnerContainer().getChildByTag(static_cast<int>(id)) : nullptr;
+    const auto it = rowByTag_.find(static_cast<int>(id));
+    return it == rowByTag_.end() ? nullptr : it->second;
 }
 
 void RaceLobbyWnd::updateFrame(std::int64_t) {
@@ -321,14 +334,17 @@ void RaceLobbyWnd::updateFrame(std::int64_t) {
 }
 
 void RaceLobbyWnd::updateList() {
-    for (Race& race : info_) {
-        auto container = rowOf(race.id);
-        auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
+    for (std::size_t i = 0; i < info_.size(); ++i) {
+        Race& race = info_[i];
         const std::string frame = clockFrame(race);  // the colour of the time left before this tick
         if (race.time > 0) --race.time;
-        if (!row) continue;
-        race_ui::setText(row, "Text_time", time_util::getTimeString(race.time));
-        if (auto clock = control<engine::ui::ImageView>(row, "Image_time")) clock->loadTexture(frame);
+        if (i >= views_.size()) continue;
+        // Only what changed is set: a race at 0 or a clock keeping its colour costs no new text or frame.
+        if (const auto& time = views_[i].time) {
+            const std::string text = time_util::getTimeString(race.time);
+            if (time->getString() != text) time->setString(text);
+        }
+        if (const auto& clock = views_[i].clock; clock && clock->getTextureName() != frame) clock->loadTexture(frame);
     }
 }
 

@@ -75,6 +75,14 @@ engine::NodePtr loadLayout(const char* path) {
     return loaded.root;
 }
 
+RowLayout::RowLayout(const char* path) : path_(path), doc_(engine::ui::LayoutLoader::readDocument(path)) {
+    if (!doc_) engine::logError(std::string("tournament: the layout ") + path + " is missing");
+}
+
+engine::NodePtr RowLayout::build() const {
+    return doc_ ? engine::ui::LayoutLoader::instance().loadFromJson(*doc_, path_).root : nullptr;
+}
+
 engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,
                                engine::Vec2 position) {
     auto black = engine::ColorLayer::create({0, 0, 0, alpha});
