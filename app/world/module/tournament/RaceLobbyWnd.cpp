@@ -86,6 +86,10 @@ void RaceLobbyWnd::init() {
     if (auto item = race_ui::loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
 
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_race");
+    if (list_)
+        list_->addEventListener([this](engine::ui::ScrollView&, engine::ui::ScrollEventType type) {
+            if (type == engine::ui::ScrollEventType::Scrolling) showRowsNearView();
+        });
     panelTour_ = control(csb, "Panel_tour");
     panelHistory_ = control(csb, "Panel_history");
     pageInfo_ = control(csb, "PageView_info");
@@ -204,7 +208,8 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
     for (const Race& race : info_) {
         auto container = rowOf(race.id);
         auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
-        views_.push_back({control<engine::ui::Text>(row, "Text_time"), control<engine::ui::ImageView>(row, "Image_time")});
+        views_.push_back({container, control<engine::ui::Text>(row, "Text_time"),
+                          control<engine::ui::ImageView>(row, "Image_time"), {}, false});
     }
     list_->jumpToTop();
 }
@@ -336,16 +341,38 @@ void RaceLobbyWnd::updateFrame(std::int64_t) {
 void RaceLobbyWnd::updateList() {
     for (std::size_t i = 0; i < info_.size(); ++i) {
         Race& race = info_[i];
-        const std::string frame = clockFrame(race);  // the colour of the time left before this tick
+        std::string frame = clockFrame(race);  // the colour of the time left before this tick
         if (race.time > 0) --race.time;
-        if (i >= views_.size()) continue;
-        // Only what changed is set: a race at 0 or a clock keeping its colour costs no new text or frame.
-        if (const auto& time = views_[i].time) {
-            const std::string text = time_util::getTimeString(race.time);
-            if (time->getString() != text) time->setString(text);
-        }
-        if (const auto& clock = views_[i].clock; clock && clock->getTextureName() != frame) clock->loadTexture(frame);
+        if (i >= views_.size() || !views_[i].container) continue;
+        views_[i].frame = std::move(frame);
+        views_[i].stale = true;
+        // Laying out a countdown is the tick's cost: rows nobody can see wait until they scroll near.
+        if (nearView(*views_[i].container)) showTick(i);
     }
+}
+
+bool RaceLobbyWnd::nearView(const engine::Node& container) const {
+    if (!list_) return false;
+    const float bottom = -list_->getInnerContainerPosition().y;  // the inner y at the view's lower edge
+    const float top = bottom + list_->getContentSize().height;
+    const float y = container.getPositionY();
+    return y + 2 * rowHeight_ > bottom && y < top + rowHeight_;
+}
+
+void RaceLobbyWnd::showTick(std::size_t i) {
+    RowView& view = views_[i];
+    view.stale = false;
+    // Only what changed is set: a race at 0 or a clock keeping its colour costs no new text or frame.
+    if (view.time) {
+        const std::string text = time_util::getTimeString(info_[i].time);
+        if (view.time->getString() != text) view.time->setString(text);
+    }
+    if (view.clock && view.clock->getTextureName() != view.frame) view.clock->loadTexture(view.frame);
+}
+
+void RaceLobbyWnd::showRowsNearView() {
+    for (std::size_t i = 0; i < views_.size(); ++i)
+        if (views_[i].stale && nearView(*views_[i].container)) showTick(i);
 }
 
 void RaceLobbyWnd::onCloseWnd() {

@@ -66,11 +66,21 @@ public:
     engine::NodePtr csb;
 
 private:
-    // What a race's tick changes: the countdown and the clock of the row its id finds.
+    // What a race's tick changes: the countdown and the clock of the row its id finds. A row far from
+    // the list's visible part keeps its last texts until it scrolls near (`stale`, the clock it is due).
     struct RowView {
+        engine::NodePtr container;
         std::shared_ptr<engine::ui::Text> time;
         std::shared_ptr<engine::ui::ImageView> clock;
+        std::string frame;
+        bool stale = false;
     };
+    // Whether the row container is within a row's height of the list's visible part.
+    bool nearView(const engine::Node& container) const;
+    // The race's countdown and its due clock into its row.
+    void showTick(std::size_t i);
+    // The stale rows that have come near the visible part, brought up to date (in race order).
+    void showRowsNearView();
 
     std::vector<race_ui::Race> info_;
     std::unordered_map<int, engine::NodePtr> rowByTag_;  // each tag's first row container

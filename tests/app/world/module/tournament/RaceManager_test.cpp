@@ -249,6 +249,30 @@ TEST_F(RaceTest, TheTickTakesTheColourBeforeCountingDownAndStopsAtZero) {
     EXPECT_TRUE(wnd->rowOf(2)) << "a race at 0 stays";
 }
 
+// Rows far below the visible part are laid out again only when they scroll near: what is drawn is
+// always the current countdown and the clock of the last tick.
+TEST_F(RaceTest, ARowFarFromViewShowsTheCurrentCountdownOnceItScrollsNear) {
+    auto wnd = openLobby();
+    ASSERT_TRUE(wnd);
+    // Eleven races the table lacks, then race 1 (1000 s long) at the bottom of the list.
+    json list = json::array();
+    for (int id = 6; id <= 16; ++id) list.push_back(race(id, 0, 100));
+    list.push_back(race(1, 0, 301));
+    wnd->raceLobbyReload(list);
+    for (int tick = 0; tick < 3; ++tick) wnd->updateFrame(0);
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:37") << "a row in view follows each tick";
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:05:01") << "the last row waits";
+    EXPECT_EQ(clockOf(row(*wnd, 1)), "race_time_green.png");
+    wnd->raceList()->jumpToBottom();
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:04:58");
+    EXPECT_EQ(clockOf(row(*wnd, 1)), "race_time_yellow.png") << "299 s left before the last tick";
+    wnd->updateFrame(0);
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:04:57");
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:37") << "now the top row waits";
+    wnd->raceList()->jumpToTop();
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:36");
+}
+
 TEST_F(RaceTest, TheFourMachineStripSlidesOpenAndShutBackToWhereItBegan) {
     auto wnd = openLobby();
     ASSERT_TRUE(wnd);
