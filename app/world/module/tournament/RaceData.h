@@ -1,8 +1,8 @@
 #pragma once
 // The tournament table (data/game_tournament.json), kept in file order: each row's race id, its full
 // length in seconds and the machines played in it. The first row of an id is the one that counts.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>

@@ -50,11 +50,11 @@ void slide(std::weak_ptr<engine::Node> strip, std::weak_ptr<engine::Node> arrow,
            std::function<bool(engine::Node&)> more) {
     auto button = arrow.lock();
     if (!button) return;
-    button->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(RaceLobbyWnd::kSlideSeconds, {dx, 0}), engine::CallFunc::create([strip, arrow, dx, more] {
-             auto panel = strip.lock();
-             if (panel && more(*panel)) slide(strip, arrow, dx, more);
-         })}));
+    button->runAction(engine::Sequence::create({engine::MoveBy::create(RaceLobbyWnd::kSlideSeconds, {dx, 0}),
+                                                engine::CallFunc::create([strip, arrow, dx, more] {
+                                                    auto panel = strip.lock();
+                                                    if (panel && more(*panel)) slide(strip, arrow, dx, more);
+                                                })}));
 }
 
 std::string clockFrame(const Race& race) {
@@ -208,8 +208,11 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
     for (const Race& race : info_) {
         auto container = rowOf(race.id);
         auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
-        views_.push_back({container, control<engine::ui::Text>(row, "Text_time"),
-                          control<engine::ui::ImageView>(row, "Image_time"), {}, false});
+        views_.push_back({container,
+                          control<engine::ui::Text>(row, "Text_time"),
+                          control<engine::ui::ImageView>(row, "Image_time"),
+                          {},
+                          false});
     }
     list_->jumpToTop();
 }

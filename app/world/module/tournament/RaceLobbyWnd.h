@@ -84,7 +84,7 @@ private:
 
     std::vector<race_ui::Race> info_;
     std::unordered_map<int, engine::NodePtr> rowByTag_;  // each tag's first row container
-    std::vector<RowView> views_;                        // one per race of info_, once the list is built
+    std::vector<RowView> views_;                         // one per race of info_, once the list is built
     std::shared_ptr<engine::ui::ScrollView> list_;
     engine::NodePtr panelTour_, panelHistory_, pageInfo_;
     std::shared_ptr<engine::ui::Button> tabs_[3];

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/utils/int64.h"
+#include "app/utils/widget_util.h"
 #include "engine/core/node.h"
 
 class RaceData;
@@ -39,11 +40,7 @@ const RaceData& table();
 // The top bar in or out of tournament mode, when it is open.
 void topBarTournament(bool on);
 
-// A control by name anywhere below `root`, of the type asked for.
-template <class T = engine::Node>
-std::shared_ptr<T> control(const engine::NodePtr& root, const std::string& name) {
-    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
-}
+using widget_util::control;
 void show(const engine::NodePtr& node, bool visible);
 // The layout's root, or null (logged) when it is missing.
 engine::NodePtr loadLayout(const char* path);
