@@ -126,30 +126,40 @@ LoadedLayout LayoutLoader::loadFromJson(const nlohmann::json& doc, const std::st
     return out;
 }
 
-LoadedLayout LayoutLoader::load(const std::string& path) {
+std::optional<nlohmann::json> LayoutLoader::readDocument(const std::string& path) {
     auto& files = FileUtils::instance();
     std::string full = files.fullPathForFilename(path);
     if (full.empty() || !files.isFileExist(full)) {
         logWarning("layout " + path + ": file not found");
-        return {};
+        return std::nullopt;
     }
+    auto doc = nlohmann::json::parse(files.getStringFromFile(full), nullptr, false);
+    if (doc.is_discarded()) {
+        logWarning("layout " + path + ": not valid JSON");
+        return std::nullopt;
+    }
+    return doc;
+}
+
+LoadedLayout LayoutLoader::load(const std::string& path) {
+    auto& files = FileUtils::instance();
+    std::string full = files.fullPathForFilename(path);
     // A window that makes one row per entry loads the same file thousands of times.
     std::error_code sizeError, timeError;
-    const std::uintmax_t size = std::filesystem::file_size(full, sizeError);
-    const auto modified = std::filesystem::last_write_time(full, timeError);
-    const bool stamped = !sizeError && !timeError;
+    const std::uintmax_t size = full.empty() ? 0 : std::filesystem::file_size(full, sizeError);
+    const auto modified = full.empty() ? std::filesystem::file_time_type{} : std::filesystem::last_write_time(full, timeError);
+    const bool stamped = !full.empty() && !sizeError && !timeError;
     if (auto it = documents_.find(full);
         stamped && it != documents_.end() && it->second.size == size && it->second.modified == modified)
         return loadFromJson(*it->second.json, path);
 
-    auto doc = nlohmann::json::parse(files.getStringFromFile(full), nullptr, false);
-    if (doc.is_discarded()) {
+    auto doc = readDocument(path);
+    if (!doc) {
         documents_.erase(full);
-        logWarning("layout " + path + ": not valid JSON");
         return {};
     }
-    if (!stamped) return loadFromJson(doc, path);
-    auto parsed = std::make_shared<const nlohmann::json>(std::move(doc));
+    if (!stamped) return loadFromJson(*doc, path);
+    auto parsed = std::make_shared<const nlohmann::json>(std::move(*doc));
     documents_[full] = {size, modified, parsed};
     return loadFromJson(*parsed, path);
 }

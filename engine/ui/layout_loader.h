@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -44,6 +45,9 @@ public:
     size_t cachedDocumentCount() const { return documents_.size(); }
     // Builds from JSON already in memory.
     LoadedLayout loadFromJson(const nlohmann::json& doc, const std::string& source);
+    // The layout file's JSON through the search paths, for building many copies with loadFromJson
+    // (the rows of a list) without reading the file again; none when missing or not JSON (logged).
+    static std::optional<nlohmann::json> readDocument(const std::string& path);
 
     // Node types: "Node" and "Layer" are built in; the drawing and widget layers add the rest.
     void registerType(const std::string& type, Factory factory);

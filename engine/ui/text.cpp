@@ -21,20 +21,22 @@ TextHAlignment toLabel(TextAlignment a) {
 // ---------------------------------------------------------------- Text
 
 Text::Text() = default;
+Text::Text(std::string text, std::string font, float fontSize)
+    : text_(std::move(text)), font_(std::move(font)), fontSize_(fontSize) {}
 
 void Text::init() {
     Widget::init();
-    label_ = Label::createWithSystemFont("", font_, fontSize_);
+    label_ = Label::createWithSystemFont(text_, font_, fontSize_);
     label_->setAnchorPoint({0, 0});
     addChild(label_);
     refresh();
 }
 
-// The widget's box is the label's box, so callers can place things by the text's own width.
+// The widget's box is the label's box, so callers can place things by the text's own width. Only
+// what differs is handed on: each change of the font, its size, the wrap width or the text lays the
+// label out again, and a layout sets all of them on every text it builds.
 void Text::refresh() {
     if (!label_) return;
-    // Only what changed reaches the label: every change of its font, size, wrap or text lays the text
-    // out again, and a layout sets each property of a text in turn.
     if (label_->getFontName() != font_) label_->setFontName(font_);
     label_->setFontSize(fontSize_);
     label_->setTextColor({textColor_.r, textColor_.g, textColor_.b, 255});

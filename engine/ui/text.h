@@ -18,6 +18,8 @@ enum class TextAlignment { Left, Center, Right };
 class Text : public Widget {
 public:
     Text();
+    // A text made with its string, font and size, laid out once (a layout's texts).
+    Text(std::string text, std::string font, float fontSize);
     void init() override;
     void setString(const std::string& text);
     const std::string& getString() const { return text_; }

@@ -101,16 +101,13 @@ void registerStandardTypes(LayoutLoader& loader) {
         return b;
     });
     loader.registerType("Text", [](const NodeSpec& s) -> NodePtr {
-        auto t = Node::create<Text>();
-        t->setFontName(str(s.json, "font", "Arial"));
-        t->setFontSize(num(s.json, "fontSize", 24));
+        auto t = Node::create<Text>(str(s.json, "text"), str(s.json, "font", "Arial"), num(s.json, "fontSize", 24));
         t->setTextColor(jsonColor(s.json, "textColor", Color3B::white()));
         t->setTextHorizontalAlignment(alignOf(str(s.json, "align", "left")));
         t->setTextAreaWidth(num(s.json, "width", 0));
         if (auto o = s.json.find("outline"); o != s.json.end() && o->is_array() && o->size() == 4)
             t->enableOutline(jsonColor(s.json, "outline", Color3B::black()),
                              (*o)[3].is_number() ? (*o)[3].get<int>() : 1);
-        t->setString(str(s.json, "text"));
         return t;
     });
     loader.registerType("TextBMFont", [](const NodeSpec& s) -> NodePtr {

@@ -4,10 +4,13 @@
 //
 // Lookups that compare ids "as they stand" treat the set id 1002 and the text "1002" as different;
 // the ones that compare "as numbers" find the set either way. A null argument is "no id". Every search
-// takes the first match in list or file order.
+// takes the first match in list or file order. Every lookup goes through an index (by id, in that
+// order), so a step through 120 sets costs what it does through 12.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -67,9 +70,33 @@ public:
     static std::string cardNumberText(int cardid);
 
 private:
+    // The rows of one table by the numeric value of one key (a number or a text that is wholly one), in
+    // file order; rows whose key is missing or not numeric are in no bucket.
+    class KeyIndex {
+    public:
+        KeyIndex() = default;
+        KeyIndex(const nlohmann::json& rows, const char* key);
+        // The rows whose key equals `id` as numbers, in file order (empty when none); null for an id that
+        // is no number.
+        const std::vector<std::size_t>* rowsEqualTo(const nlohmann::json& id) const;
+
+    private:
+        std::unordered_map<double, std::vector<std::size_t>> buckets_;
+    };
+
+    // The first row of `rows` whose `key` equals `id` (as numbers, or as it stands); null when none.
+    static const nlohmann::json* firstRow(const nlohmann::json& rows, const KeyIndex& index, const char* key,
+                                          const nlohmann::json& id, bool numeric);
+
     std::vector<CardInfo> cardinfos;
     std::vector<std::pair<int, std::vector<CardInfo>>> m_groupInfos;
     nlohmann::json m_groups = nlohmann::json::array();
     nlohmann::json m_cards = nlohmann::json::array();
     nlohmann::json m_qualities = nlohmann::json::array();
+    // Kept in step with the owned list by updateAllCardsInfo: a card id's first record's count, and a
+    // set id's place in m_groupInfos.
+    std::unordered_map<int, int> ownedCount_;
+    std::unordered_map<int, std::size_t> groupSlot_;
+    // The tables never change after construction.
+    KeyIndex groupsById_, cardsById_, cardsByGroup_, qualitiesById_;
 };

@@ -1,10 +1,10 @@
 #pragma once
 // What the album and the card windows over it share: the card top bar's placement, the help menu's
 // two slides, and finding and filling their layouts' controls.
+#include <any>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <any>
 #include <vector>
 
 #include "app/utils/widget_util.h"
@@ -16,18 +16,15 @@ namespace card_ui {
 
 // Card sheets the album loads; they stay cached for the set page and the card detail.
 inline constexpr const char* kSheets[] = {
-    "ui/csdResources/card/cardTheCom/cardTheCom.plist",  "ui/csdResources/card/cardTheRule/cardTheRule.plist",
-    "ui/csdResources/card/CardTheme/CardTheme.plist",    "ui/csdResources/card/CardTheme/CardTheme1.plist",
-    "ui/csdResources/card/CardTheme/CardTheme2.plist",   "ui/csdResources/number/number.plist"};
+    "ui/csdResources/card/cardTheCom/cardTheCom.plist", "ui/csdResources/card/cardTheRule/cardTheRule.plist",
+    "ui/csdResources/card/CardTheme/CardTheme.plist",   "ui/csdResources/card/CardTheme/CardTheme1.plist",
+    "ui/csdResources/card/CardTheme/CardTheme2.plist",  "ui/csdResources/number/number.plist"};
 inline constexpr const char* kTopBar = "ui/Card/CardBg.csb";
 inline constexpr const char* kFont = "font/fzdh.ttf";
 // The top bar's upper edge, as a share of the window height.
 inline constexpr float kTopBarEdge = 0.93f;
 
-template <class T = engine::Node>
-std::shared_ptr<T> control(const engine::NodePtr& root, std::string_view name) {
-    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
-}
+using widget_util::control;
 void show(const engine::NodePtr& node, bool visible);
 void setText(const engine::NodePtr& root, std::string_view name, const std::string& text);
 // Gives the layout's text control the card font; a missing one is skipped.

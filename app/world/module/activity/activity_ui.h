@@ -34,11 +34,7 @@ private:
 // Adds a black layer of opacity `alpha` over the whole screen to the window, then the layout centred
 // on the screen above it; the layout's root, or null (logged) when the layout is missing.
 engine::NodePtr loadCentred(BaseWnd& wnd, const char* layout, std::uint8_t alpha);
-// A control of the layout by name (searched through the whole tree), of the type asked for.
-template <class T = engine::Node>
-std::shared_ptr<T> control(const engine::NodePtr& root, const std::string& name) {
-    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
-}
+using widget_util::control;
 using widget_util::onRelease;
 // A button's touch and its look: touchable or not, bright or dimmed.
 void setUsable(const std::shared_ptr<engine::ui::Button>& button, bool touchable, bool bright);

@@ -15,11 +15,7 @@ class BaseWnd;
 
 namespace shop_ui {
 
-// A control of a layout by name, searched through the whole tree; null when missing or of another type.
-template <class T = engine::Node>
-std::shared_ptr<T> control(const engine::NodePtr& root, std::string_view name) {
-    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
-}
+using widget_util::control;
 
 // Sets the text of the layout's text control `name`; a missing control is skipped.
 void setText(const engine::NodePtr& root, std::string_view name, const std::string& text);

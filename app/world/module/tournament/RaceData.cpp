@@ -17,11 +17,12 @@ RaceData::RaceData(const nlohmann::json& table) {
         }
         return r;
     });
+    for (std::size_t i = 0; i < rows_.size(); ++i) byId_.emplace(rows_[i].id, i);
 }
 
 const RaceData::Row* RaceData::find(std::int64_t id) const {
-    auto it = std::find_if(rows_.begin(), rows_.end(), [id](const Row& r) { return r.id == id; });
-    return it == rows_.end() ? nullptr : &*it;
+    const auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : &rows_[it->second];
 }
 
 std::string RaceData::getTimeLevel(std::int64_t id, std::int64_t secondsLeft) const {

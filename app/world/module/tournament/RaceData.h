@@ -1,8 +1,10 @@
 #pragma once
 // The tournament table (data/game_tournament.json), kept in file order: each row's race id, its full
 // length in seconds and the machines played in it. The first row of an id is the one that counts.
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -36,4 +38,5 @@ public:
 private:
     const Row* find(std::int64_t id) const;
     std::vector<Row> rows_;
+    std::unordered_map<std::int64_t, std::size_t> byId_;  // each id's first row
 };

@@ -50,11 +50,11 @@ void slide(std::weak_ptr<engine::Node> strip, std::weak_ptr<engine::Node> arrow,
            std::function<bool(engine::Node&)> more) {
     auto button = arrow.lock();
     if (!button) return;
-    button->runAction(engine::Sequence::create(
-        {engine::MoveBy::create(RaceLobbyWnd::kSlideSeconds, {dx, 0}), engine::CallFunc::create([strip, arrow, dx, more] {
-             auto panel = strip.lock();
-             if (panel && more(*panel)) slide(strip, arrow, dx, more);
-         })}));
+    button->runAction(engine::Sequence::create({engine::MoveBy::create(RaceLobbyWnd::kSlideSeconds, {dx, 0}),
+                                                engine::CallFunc::create([strip, arrow, dx, more] {
+                                                    auto panel = strip.lock();
+                                                    if (panel && more(*panel)) slide(strip, arrow, dx, more);
+                                                })}));
 }
 
 std::string clockFrame(const Race& race) {
@@ -86,6 +86,10 @@ void RaceLobbyWnd::init() {
     if (auto item = race_ui::loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
 
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_race");
+    if (list_)
+        list_->addEventListener([this](engine::ui::ScrollView&, engine::ui::ScrollEventType type) {
+            if (type == engine::ui::ScrollEventType::Scrolling) showRowsNearView();
+        });
     panelTour_ = control(csb, "Panel_tour");
     panelHistory_ = control(csb, "Panel_history");
     pageInfo_ = control(csb, "PageView_info");
@@ -163,6 +167,8 @@ void RaceLobbyWnd::raceLobbyReload(const nlohmann::json& list) {
 
 void RaceLobbyWnd::initList(std::vector<Race> races) {
     info_ = std::move(races);
+    rowByTag_.clear();
+    views_.clear();
     if (!list_) return;
     list_->getInnerContainer().removeAllChildren();
     std::vector<const Race*> entered, others;
@@ -182,18 +188,32 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
         node->setPosition(E, y);
         inner.addChild(node, zOrder);
     };
+    const race_ui::RowLayout rowLayout(kItemLayout);
     auto section = [&](const std::vector<const Race*>& group, const char* title, float offset) {
         if (group.empty()) return;
         place(initOneTitle(title), H - kTitleHeight - offset, 1);
         for (std::size_t k = 1; k <= group.size(); ++k) {
             auto container = engine::Node::create();
-            container->setTag(static_cast<int>(group[k - 1]->id));
-            if (auto row = initOneItemInfo(*group[k - 1])) container->addChild(row);
+            const int tag = static_cast<int>(group[k - 1]->id);
+            container->setTag(tag);
+            rowByTag_.emplace(tag, container);
+            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) container->addChild(row);
             place(container, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
         }
     };
     section(entered, "My Tournament:", 0);
     section(others, "Tournament:", entered.empty() ? 0 : kTitleHeight + static_cast<float>(entered.size()) * R);
+    // Found once here, not by name at every tick.
+    views_.reserve(info_.size());
+    for (const Race& race : info_) {
+        auto container = rowOf(race.id);
+        auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
+        views_.push_back({container,
+                          control<engine::ui::Text>(row, "Text_time"),
+                          control<engine::ui::ImageView>(row, "Image_time"),
+                          {},
+                          false});
+    }
     list_->jumpToTop();
 }
 
@@ -211,8 +231,8 @@ engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
     return title;
 }
 
-engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race) {
-    auto row = race_ui::loadLayout(kItemLayout);
+engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::RowLayout& layout) {
+    auto row = layout.build();
     if (!row) return nullptr;
     row->setTag(static_cast<int>(race.id));
     const std::vector<int> machines = race_ui::table().getThemsById(race.id);
@@ -313,7 +333,8 @@ void RaceLobbyWnd::moveButton(const engine::NodePtr& row, int machines) {
 }
 
 engine::NodePtr RaceLobbyWnd::rowOf(std::int64_t id) const {
-    return list_ ? list_->getInnerContainer().getChildByTag(static_cast<int>(id)) : nullptr;
+    const auto it = rowByTag_.find(static_cast<int>(id));
+    return it == rowByTag_.end() ? nullptr : it->second;
 }
 
 void RaceLobbyWnd::updateFrame(std::int64_t) {
@@ -321,15 +342,40 @@ void RaceLobbyWnd::updateFrame(std::int64_t) {
 }
 
 void RaceLobbyWnd::updateList() {
-    for (Race& race : info_) {
-        auto container = rowOf(race.id);
-        auto row = container ? container->getChildByTag(static_cast<int>(race.id)) : nullptr;
-        const std::string frame = clockFrame(race);  // the colour of the time left before this tick
+    for (std::size_t i = 0; i < info_.size(); ++i) {
+        Race& race = info_[i];
+        std::string frame = clockFrame(race);  // the colour of the time left before this tick
         if (race.time > 0) --race.time;
-        if (!row) continue;
-        race_ui::setText(row, "Text_time", time_util::getTimeString(race.time));
-        if (auto clock = control<engine::ui::ImageView>(row, "Image_time")) clock->loadTexture(frame);
+        if (i >= views_.size() || !views_[i].container) continue;
+        views_[i].frame = std::move(frame);
+        views_[i].stale = true;
+        // Laying out a countdown is the tick's cost: rows nobody can see wait until they scroll near.
+        if (nearView(*views_[i].container)) showTick(i);
     }
+}
+
+bool RaceLobbyWnd::nearView(const engine::Node& container) const {
+    if (!list_) return false;
+    const float bottom = -list_->getInnerContainerPosition().y;  // the inner y at the view's lower edge
+    const float top = bottom + list_->getContentSize().height;
+    const float y = container.getPositionY();
+    return y + 2 * rowHeight_ > bottom && y < top + rowHeight_;
+}
+
+void RaceLobbyWnd::showTick(std::size_t i) {
+    RowView& view = views_[i];
+    view.stale = false;
+    // Only what changed is set: a race at 0 or a clock keeping its colour costs no new text or frame.
+    if (view.time) {
+        const std::string text = time_util::getTimeString(info_[i].time);
+        if (view.time->getString() != text) view.time->setString(text);
+    }
+    if (view.clock && view.clock->getTextureName() != view.frame) view.clock->loadTexture(view.frame);
+}
+
+void RaceLobbyWnd::showRowsNearView() {
+    for (std::size_t i = 0; i < views_.size(); ++i)
+        if (views_[i].stale && nearView(*views_[i].container)) showTick(i);
 }
 
 void RaceLobbyWnd::onCloseWnd() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,8 @@
 namespace engine::ui {
 class ScrollView;
 class Button;
+class Text;
+class ImageView;
 }  // namespace engine::ui
 
 class RaceLobbyWnd : public BaseWnd {
@@ -47,7 +50,7 @@ public:
     // ---- steps, public for tests ----
     void initList(std::vector<race_ui::Race> races);
     engine::NodePtr initOneTitle(const std::string& text);
-    engine::NodePtr initOneItemInfo(const race_ui::Race& race);
+    engine::NodePtr initOneItemInfo(const race_ui::Race& race, const race_ui::RowLayout& layout);
     void updateList();
     // A release on a row's arrow: opens or shuts the strip of `row`.
     void moveButton(const engine::NodePtr& row, int machines);
@@ -63,7 +66,25 @@ public:
     engine::NodePtr csb;
 
 private:
+    // What a race's tick changes: the countdown and the clock of the row its id finds. A row far from
+    // the list's visible part keeps its last texts until it scrolls near (`stale`, the clock it is due).
+    struct RowView {
+        engine::NodePtr container;
+        std::shared_ptr<engine::ui::Text> time;
+        std::shared_ptr<engine::ui::ImageView> clock;
+        std::string frame;
+        bool stale = false;
+    };
+    // Whether the row container is within a row's height of the list's visible part.
+    bool nearView(const engine::Node& container) const;
+    // The race's countdown and its due clock into its row.
+    void showTick(std::size_t i);
+    // The stale rows that have come near the visible part, brought up to date (in race order).
+    void showRowsNearView();
+
     std::vector<race_ui::Race> info_;
+    std::unordered_map<int, engine::NodePtr> rowByTag_;  // each tag's first row container
+    std::vector<RowView> views_;                         // one per race of info_, once the list is built
     std::shared_ptr<engine::ui::ScrollView> list_;
     engine::NodePtr panelTour_, panelHistory_, pageInfo_;
     std::shared_ptr<engine::ui::Button> tabs_[3];

@@ -33,8 +33,9 @@ std::optional<Race> readRace(const nlohmann::json& record) {
     std::optional<int64::Int64> amount;
     if (gold != record.end() && gold->is_string()) amount = int64::i64_hexStringToi64(gold->get<std::string>());
     if (!id || !rank || !time || !count || !amount) {
-        engine::logWarning("tournament: a race without a numeric id, rank, time and count and a 64-bit gold is skipped: " +
-                           record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        engine::logWarning(
+            "tournament: a race without a numeric id, rank, time and count and a 64-bit gold is skipped: " +
+            record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         return std::nullopt;
     }
     return Race{*id, *rank, *amount, std::max<std::int64_t>(*time, 0), *count};
@@ -75,6 +76,14 @@ engine::NodePtr loadLayout(const char* path) {
     return loaded.root;
 }
 
+RowLayout::RowLayout(const char* path) : path_(path), doc_(engine::ui::LayoutLoader::readDocument(path)) {
+    if (!doc_) engine::logError(std::string("tournament: the layout ") + path + " is missing");
+}
+
+engine::NodePtr RowLayout::build() const {
+    return doc_ ? engine::ui::LayoutLoader::instance().loadFromJson(*doc_, path_).root : nullptr;
+}
+
 engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,
                                engine::Vec2 position) {
     auto black = engine::ColorLayer::create({0, 0, 0, alpha});
@@ -88,8 +97,6 @@ engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t
     return root;
 }
 
-float extraHalfWidth() {
-    return (engine::Director::instance().getVisibleSize().width - kDesignWidth) / 2;
-}
+float extraHalfWidth() { return (engine::Director::instance().getVisibleSize().width - kDesignWidth) / 2; }
 
 }  // namespace race_ui

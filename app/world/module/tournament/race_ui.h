@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/utils/int64.h"
+#include "app/utils/widget_util.h"
 #include "engine/core/node.h"
 
 class RaceData;
@@ -39,14 +40,22 @@ const RaceData& table();
 // The top bar in or out of tournament mode, when it is open.
 void topBarTournament(bool on);
 
-// A control by name anywhere below `root`, of the type asked for.
-template <class T = engine::Node>
-std::shared_ptr<T> control(const engine::NodePtr& root, const std::string& name) {
-    return root ? std::dynamic_pointer_cast<T>(root->findChildRecursive(name)) : nullptr;
-}
+using widget_util::control;
 void show(const engine::NodePtr& node, bool visible);
 // The layout's root, or null (logged) when it is missing.
 engine::NodePtr loadLayout(const char* path);
+// A layout read once and built once per row of a list, so a long list reads and parses its file once.
+class RowLayout {
+public:
+    // Reads the file; a missing one is logged here and builds nothing.
+    explicit RowLayout(const char* path);
+    // A new copy of the layout's tree; null when the file was missing.
+    engine::NodePtr build() const;
+
+private:
+    const char* path_;
+    std::optional<nlohmann::json> doc_;
+};
 // Adds a full-screen black layer of opacity `alpha` to `wnd`, then the layout above it with the given
 // anchor and position; the layout's root, or null (logged).
 engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,

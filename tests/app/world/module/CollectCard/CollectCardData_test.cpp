@@ -83,6 +83,87 @@ TEST_F(CardDataTest, TheOwnedListAndItsPerSetIndexFollowListOrder) {
     EXPECT_TRUE(data.groupInfos().empty());
 }
 
+// Ids in every form a table or a caller may hold them: the indexed lookups keep the first row in file
+// order, compare as numbers or as they stand, and never match a fraction, a longer integer or a text.
+TEST_F(CardDataTest, IndexedLookupsKeepFileOrderAndBothWaysOfComparing) {
+    const json groups = json::array({{{"groupID", 1001}, {"isOpen", 11}, {"gold", 1}},
+                                     {{"groupID", "1002"}, {"isOpen", 12}, {"gold", 2}},
+                                     {{"groupID", 1002.0}, {"isOpen", 13}, {"gold", 3}},
+                                     {{"groupID", "x1"}, {"isOpen", 14}, {"gold", 4}},
+                                     {{"groupID", 1001}, {"isOpen", 15}, {"gold", 5}},
+                                     {{"isOpen", 16}, {"gold", 6}}});
+    const json cards = json::array({{{"cardID", 100201}, {"groupID", 1002}, {"name", "a"}},
+                                    {{"cardID", "100201"}, {"groupID", "1002"}, {"name", "b"}},
+                                    {{"cardID", 100202}, {"groupID", 1002.5}, {"name", "c"}},
+                                    {{"cardID", 100203}, {"groupID", 1002.0}, {"name", "d"}}});
+    const CollectCardData data(groups, cards, json::array());
+    struct Case {
+        json id;
+        std::int64_t gold;  // getCardGroupAwardsByGroupID: the first row equal as numbers (0: none)
+        int open;           // isCardsOpen: the first row equal as it stands (0: none)
+        std::int64_t row;   // getGroupInfoByGroupID's row, by its gold (the first row when none)
+    };
+    const Case cases[] = {
+        {1001, 1, 11, 1},
+        {1001.0, 1, 11, 1},
+        {json(1001u), 1, 11, 1},
+        {"1001", 1, 0, 1},
+        {"1.001e3", 1, 0, 1},
+        {1002, 2, 13, 2},
+        {"1002", 2, 12, 2},
+        {"1002.0", 2, 0, 2},
+        {1001.5, 0, 0, 1},
+        {"x1", 0, 14, 1},
+        {"1001 ", 0, 0, 1},
+        {4294968297LL, 0, 0, 1},
+        {json::array({1001}), 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id.dump());
+        EXPECT_EQ(data.getCardGroupAwardsByGroupID(c.id), c.gold);
+        EXPECT_EQ(data.isCardsOpen(c.id), c.open);
+        ASSERT_TRUE(data.getGroupInfoByGroupID(c.id));
+        EXPECT_EQ((*data.getGroupInfoByGroupID(c.id))["gold"], c.row);
+    }
+    const auto names = [&](const json& id) {
+        std::string out;
+        for (const json& row : data.getCardGroupInfoByGroupID(id).value_or(std::vector<json>{}))
+            out += row["name"].get<std::string>();
+        return out;
+    };
+    EXPECT_EQ(names(1002), "abd") << "every card of the set, in file order";
+    EXPECT_EQ(names("1002.5"), "c");
+    EXPECT_EQ(names(1003), "");
+    EXPECT_EQ((*data.getCardInfoByCardID("100201"))["name"], "a") << "the first of two rows";
+    EXPECT_FALSE(data.getCardInfoByCardID("card"));
+}
+
+// The owned cards change by a card-list reply and by a card-win popup appending a card: each change
+// goes through updateAllCardsInfo, and the counts follow it.
+TEST_F(CardDataTest, TheOwnedIndexFollowsEveryUpdate) {
+    CollectCardData data = small();
+    data.updateAllCardsInfo({{100101, 2, 1001}, {100201, 1, 1002}});
+    data.updateAllCardsInfo({{100101, 5, 1001}});
+    EXPECT_EQ(data.getCardCount(100101), 5);
+    EXPECT_EQ(data.getCardCount(100201), 0) << "a card no longer listed";
+    EXPECT_EQ(data.getGroupCardCount(1002), 0);
+    data.ownedCards().push_back({100202, 1, 1002});
+    data.updateAllCardsInfo(data.ownedCards());
+    EXPECT_EQ(data.getCardCount(100202), 1);
+    EXPECT_EQ(data.getGroupCardCount(1002), 1);
+    ASSERT_EQ(data.groupInfos().size(), 2u);
+    EXPECT_EQ(data.groupInfos()[1].first, 1002);
+    const struct {
+        json id;
+        int count;
+    } forms[] = {{100101, 5}, {100101.0, 5}, {json(100101u), 5}, {100101.5, 0}, {"100101", 0}, {4295067397LL, 0}};
+    for (const auto& f : forms) EXPECT_EQ(data.getCardCount(f.id), f.count) << f.id.dump();
+    EXPECT_EQ(data.getGroupCardCount(1001.0), 1);
+    data.updateAllCardsInfo({});
+    EXPECT_EQ(data.getCardCount(100101), 0);
+    EXPECT_EQ(data.getGroupCardCount(1001), 0);
+}
+
 TEST_F(CardDataTest, ABrokenTableIsLoggedAndEmpty) {
     const CollectCardData data(json("not a list"), json::array({1, {{"cardID", 100101}, {"groupID", 1001}}}),
                                json::object());

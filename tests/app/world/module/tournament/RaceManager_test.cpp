@@ -9,9 +9,9 @@
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
 #include "app/scenes/LoadingScene.h"
+#include "app/world/module/game/GameManager.h"
 #include "app/world/module/main_ui/TopWnd.h"
 #include "app/world/module/main_ui/main_ui_fixture.h"
-#include "app/world/module/game/GameManager.h"
 #include "app/world/module/tournament/RaceGameUI.h"
 #include "app/world/module/tournament/RaceLobbyWnd.h"
 #include "app/world/module/tournament/RaceMoreWnd.h"
@@ -71,7 +71,9 @@ protected:
         auto image = control<engine::ui::ImageView>(row, "Image_time");
         return image ? image->getTextureName() : std::string("(none)");
     }
-    int count(const std::string& call) { return static_cast<int>(std::count(lobby.calls.begin(), lobby.calls.end(), call)); }
+    int count(const std::string& call) {
+        return static_cast<int>(std::count(lobby.calls.begin(), lobby.calls.end(), call));
+    }
     std::shared_ptr<TopWnd> topBar() { return std::dynamic_pointer_cast<TopWnd>(controller->m_topwnd()); }
     std::shared_ptr<RaceLobbyWnd> openLobby() {
         popwnd().open(WND_NAME::RACELOBBYWND);
@@ -249,6 +251,30 @@ TEST_F(RaceTest, TheTickTakesTheColourBeforeCountingDownAndStopsAtZero) {
     EXPECT_TRUE(wnd->rowOf(2)) << "a race at 0 stays";
 }
 
+// Rows far below the visible part are laid out again only when they scroll near: what is drawn is
+// always the current countdown and the clock of the last tick.
+TEST_F(RaceTest, ARowFarFromViewShowsTheCurrentCountdownOnceItScrollsNear) {
+    auto wnd = openLobby();
+    ASSERT_TRUE(wnd);
+    // Eleven races the table lacks, then race 1 (1000 s long) at the bottom of the list.
+    json list = json::array();
+    for (int id = 6; id <= 16; ++id) list.push_back(race(id, 0, 100));
+    list.push_back(race(1, 0, 301));
+    wnd->raceLobbyReload(list);
+    for (int tick = 0; tick < 3; ++tick) wnd->updateFrame(0);
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:37") << "a row in view follows each tick";
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:05:01") << "the last row waits";
+    EXPECT_EQ(clockOf(row(*wnd, 1)), "race_time_green.png");
+    wnd->raceList()->jumpToBottom();
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:04:58");
+    EXPECT_EQ(clockOf(row(*wnd, 1)), "race_time_yellow.png") << "299 s left before the last tick";
+    wnd->updateFrame(0);
+    EXPECT_EQ(text(row(*wnd, 1), "Text_time"), "00:04:57");
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:37") << "now the top row waits";
+    wnd->raceList()->jumpToTop();
+    EXPECT_EQ(text(row(*wnd, 6), "Text_time"), "00:01:36");
+}
+
 TEST_F(RaceTest, TheFourMachineStripSlidesOpenAndShutBackToWhereItBegan) {
     auto wnd = openLobby();
     ASSERT_TRUE(wnd);
@@ -337,7 +363,8 @@ TEST_F(RaceTest, TheDetailsPopupShowsItsTabsPrizesAndMachinesAndLiveLeavesForThe
     EXPECT_TRUE(control(more->csb, "Node_tab_1")->isVisible());
     auto prizes = control<engine::ui::ScrollView>(more->csb, "ScrollView_prize");
     ASSERT_EQ(prizes->getInnerContainer().getChildren().size(), 10u);
-    for (int i = 1; i <= 10; ++i) EXPECT_EQ(text(prizes->getInnerContainer().getChildByTag(i), "Text_rank"), std::to_string(i));
+    for (int i = 1; i <= 10; ++i)
+        EXPECT_EQ(text(prizes->getInnerContainer().getChildByTag(i), "Text_rank"), std::to_string(i));
     auto first = prizes->getInnerContainer().getChildByTag(1), second = prizes->getInnerContainer().getChildByTag(2);
     EXPECT_GT(first->getPositionY(), second->getPositionY());
     auto machines = control<engine::ui::ScrollView>(more->csb, "ScrollView_theme");
@@ -426,11 +453,16 @@ protected:
     static json standings(int n) {
         json ranks = json::array();
         for (int i = 1; i <= n; ++i)
-            ranks.push_back({{"userid", 100 + i}, {"rank", i}, {"score", 1000 - i}, {"img", ""}, {"name", "p" + std::to_string(i)}});
+            ranks.push_back({{"userid", 100 + i},
+                             {"rank", i},
+                             {"score", 1000 - i},
+                             {"img", ""},
+                             {"name", "p" + std::to_string(i)}});
         return ranks;
     }
     static json record(int count, int time = 2, int players = 3) {
-        return {{"id", 1}, {"time", time}, {"count", count}, {"gold", "0x00000000001E8480"}, {"ranks", standings(players)}};
+        return {
+            {"id", 1}, {"time", time}, {"count", count}, {"gold", "0x00000000001E8480"}, {"ranks", standings(players)}};
     }
     std::shared_ptr<GameManager> game;
     std::vector<float> shifts;
@@ -471,7 +503,8 @@ TEST_F(RacePanelTest, TheCountdownReachesZeroThenShowsTheNoRacePart) {
 }
 
 TEST_F(RacePanelTest, NoRecordOrNoNumericTimeShowsTheNoRacePart) {
-    for (const std::optional<json>& r : {std::optional<json>(), std::optional<json>(json{{"id", 1}, {"time", "soon"}})}) {
+    for (const std::optional<json>& r :
+         {std::optional<json>(), std::optional<json>(json{{"id", 1}, {"time", "soon"}})}) {
         auto p = panel(r);
         EXPECT_FALSE(control(p->csb, "Node_player")->isVisible());
         EXPECT_TRUE(control(p->csb, "Node_no")->isVisible());
