@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/base/log.h"
@@ -13,6 +14,20 @@ namespace engine {
 namespace {
 
 float roundPx(float v) { return std::floor(v + 0.5f); }
+
+// Copies made ahead: at most this many bytes of them, none wider or taller than a side, each kept
+// while it was drawn within the last frames.
+constexpr size_t kPreparedBudget = 64u << 20;
+constexpr int kMaxCanvasSide = 4096;
+constexpr uint64_t kKeepFrames = 60;
+constexpr int kCanvasMargin = 3;  // clear pixels round a turned copy, for SDL's rounding of its box
+constexpr double kPlainStretch = -1000.0;    // the angle of a copy key that is not turned
+
+uint32_t formatOf(SDL_Texture* t) {
+    uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr);
+    return format;
+}
 
 SDL_Color sdlColor(Color4B c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -86,6 +101,116 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents) : sdl_(target), pr
 
 SdlRenderer::~SdlRenderer() { sweepUploads(true); }
 
+size_t SdlRenderer::CopyKeyHash::operator()(const CopyKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.texture);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h * 1000003u ^ std::hash<double>()(k.angle);
+}
+
+void SdlRenderer::setPreparedCopies(bool on) {
+    prepareCopies_ = on;
+    if (!on) dropPrepared(true);
+}
+
+size_t SdlRenderer::preparedCopyCount() const {
+    size_t n = 0;
+    for (const auto& [key, copy] : prepared_) n += copy.canvas ? 1 : 0;
+    return n;
+}
+
+void SdlRenderer::dropPrepared(bool all) {
+    for (auto it = prepared_.begin(); it != prepared_.end();) {
+        Prepared& p = it->second;
+        if (all || p.source.expired() || p.lastFrame + kKeepFrames < frame_) {
+            if (p.canvas) {
+                SDL_DestroyTexture(p.canvas);
+                preparedBytes_ -= static_cast<size_t>(p.width) * p.height * 4;
+            }
+            it = prepared_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+template <class F>
+SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Texture& source,
+                                                       const CopyKey& key, int canvasW, int canvasH,
+                                                       uint32_t format, F&& draw) {
+    if (!prepareCopies_ || canvasW <= 0 || canvasH <= 0 || canvasW > kMaxCanvasSide || canvasH > kMaxCanvasSide)
+        return nullptr;
+    auto [it, fresh] = prepared_.try_emplace(key);
+    Prepared& p = it->second;
+    const uint64_t last = p.lastFrame;
+    p.lastFrame = frame_;
+    if (fresh) {
+        // A copy seen once may be a size passing by in an animation: SDL draws it.
+        p.source = source.weak_from_this();
+        return nullptr;
+    }
+    if (p.canvas) return &p;
+    const size_t bytes = static_cast<size_t>(canvasW) * canvasH * 4;
+    if (last + 1 < frame_ || preparedBytes_ + bytes > kPreparedBudget) return nullptr;
+    SDL_Texture* canvas = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, canvasW, canvasH);
+    if (!canvas) return nullptr;
+    if (SDL_SetRenderTarget(sdl_, canvas) != 0) {
+        SDL_DestroyTexture(canvas);
+        return nullptr;
+    }
+    // SDL's own copy with nothing blended or modulated yet: what it would blit at every draw.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_RenderClear(sdl_);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    draw();
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderTarget(sdl_, nullptr);
+    appliedClip_ = {-1, -1, -1, -1};
+    SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_BLEND);
+    p.canvas = canvas;
+    p.width = canvasW;
+    p.height = canvasH;
+    preparedBytes_ += bytes;
+    return &p;
+}
+
+void SdlRenderer::drawPrepared(const Prepared& copy, int x, int y, Color4B tint) {
+    SDL_SetTextureColorMod(copy.canvas, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(copy.canvas, tint.a);
+    SDL_Rect at{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
+    clipped(at, [&] { SDL_RenderCopy(sdl_, copy.canvas, nullptr, &at); });
+}
+
+void SdlRenderer::turnedCopy(SDL_Texture* texture, const Texture& source, const SDL_Rect& src, const SDL_FRect& dst,
+                             double angle, int flip, Color4B tint) {
+    auto sdlFlip = static_cast<SDL_RendererFlip>(flip);
+    // SDL turns and flips through fresh surfaces at every draw. Its corner is the truncated one.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w > 0 && h > 0) {
+        // The canvas holds the turned box with a clear margin; the copy's corner sits centred on it.
+        const double turn = angle * std::numbers::pi / 180.0;
+        const double c = std::abs(std::cos(turn)), s = std::abs(std::sin(turn));
+        const int cw = static_cast<int>(std::ceil(w * c + h * s)) + 2 * kCanvasMargin;
+        const int ch = static_cast<int>(std::ceil(w * s + h * c)) + 2 * kCanvasMargin;
+        const int px = (cw - w) / 2, py = (ch - h) / 2;
+        CopyKey key{source.id(), src.x, src.y, src.w, src.h, w, h, angle, flip};
+        Prepared* copy = preparedCopy(texture, source, key, cw, ch, SDL_PIXELFORMAT_ARGB8888, [&] {
+            SDL_FRect at{static_cast<float>(px), static_cast<float>(py), dst.w, dst.h};
+            SDL_RenderCopyExF(sdl_, texture, &src, &at, angle, nullptr, sdlFlip);
+        });
+        if (copy) {
+            copy->offsetX = -px;
+            copy->offsetY = -py;
+            drawPrepared(*copy, x, y, tint);
+            return;
+        }
+    }
+    clipped([&] { SDL_RenderCopyExF(sdl_, texture, &src, &dst, angle, nullptr, sdlFlip); });
+}
+
 void SdlRenderer::refreshOutputSize() {
     int w = 0, h = 0;
     if (sdl_) SDL_GetRendererOutputSize(sdl_, &w, &h);
@@ -112,6 +237,8 @@ void SdlRenderer::endFrame() {
         SDL_RenderPresent(sdl_);
     else
         SDL_RenderFlush(sdl_);
+    ++frame_;
+    dropPrepared(false);
     // A texture that went this frame takes its device copy with it: after a soft restart the old
     // run's pictures are gone by the end of the frame that dropped its scene.
     if (Texture::destroyedCount() != destroyedSeen_) sweepUploads(false);
@@ -131,6 +258,7 @@ SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
 }
 
 void SdlRenderer::sweepUploads(bool all) {
+    dropPrepared(all);
     destroyedSeen_ = Texture::destroyedCount();
     for (auto it = uploads_.begin(); it != uploads_.end();) {
         if (all || it->second.source.expired()) {
@@ -167,6 +295,18 @@ void SdlRenderer::applyClip(const Rect& r) {
 template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
+        applyClip(r);
+        draw();
+        ++drawCalls_;
+    }
+}
+
+template <class F>
+void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
+    const Rect b{static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.w),
+                 static_cast<float>(bounds.h)};
+    for (const Rect& r : region_) {
+        if (isEmpty(intersect(r, b))) continue;  // nothing of it shows there
         applyClip(r);
         draw();
         ++drawCalls_;
@@ -221,11 +361,26 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d > 0 ? SDL_FLIP_VERTICAL : 0);
         if (!region.rotated) {
             SDL_Rect dst = toSdl(box);
-            if (flip == 0)
-                clipped([&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
-            else
-                clipped(
-                    [&] { SDL_RenderCopyEx(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)); });
+            if (flip != 0) {
+                SDL_FRect at{box.origin.x, box.origin.y, box.size.width, box.size.height};
+                turnedCopy(tex, texture, src, at, 0, flip, tint);
+                return;
+            }
+            // SDL stretches a copy that crosses the target's edge into a fresh surface of its whole size.
+            const bool stretched = dst.w != src.w || dst.h != src.h;
+            const bool crossesEdge = dst.x < 0 || dst.y < 0 || dst.x + dst.w > width_ || dst.y + dst.h > height_;
+            if (stretched && crossesEdge) {
+                CopyKey key{texture.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, kPlainStretch, 0};
+                const Prepared* copy = preparedCopy(tex, texture, key, dst.w, dst.h, formatOf(tex), [&] {
+                    SDL_Rect at{0, 0, dst.w, dst.h};
+                    SDL_RenderCopy(sdl_, tex, &src, &at);
+                });
+                if (copy) {
+                    drawPrepared(*copy, dst.x, dst.y, tint);
+                    return;
+                }
+            }
+            clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }
         // Stored turned clockwise: drawn turned back, with the flips swapped to the stored axes.
@@ -233,9 +388,7 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         SDL_FRect dst{cx - box.size.height / 2, cy - box.size.width / 2, box.size.height, box.size.width};
         int storedFlip =
             (flip & SDL_FLIP_HORIZONTAL ? SDL_FLIP_VERTICAL : 0) | (flip & SDL_FLIP_VERTICAL ? SDL_FLIP_HORIZONTAL : 0);
-        clipped([&] {
-            SDL_RenderCopyExF(sdl_, tex, &src, &dst, -90.0, nullptr, static_cast<SDL_RendererFlip>(storedFlip));
-        });
+        turnedCopy(tex, texture, src, dst, -90.0, storedFlip, tint);
         return;
     }
 
@@ -248,12 +401,10 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         float w = sx * dest.size.width, h = sy * dest.size.height;
         if (!region.rotated) {
             SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-            auto flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
-            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle, nullptr, flip); });
+            turnedCopy(tex, texture, src, dst, angle, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, tint);
         } else {
             SDL_FRect dst{c.x - h / 2, c.y - w / 2, h, w};
-            auto flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle - 90.0, nullptr, flip); });
+            turnedCopy(tex, texture, src, dst, angle - 90.0, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
         }
         return;
     }

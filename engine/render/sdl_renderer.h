@@ -14,6 +14,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Vertex;
+struct SDL_Rect;
+struct SDL_FRect;
 
 namespace engine {
 
@@ -59,9 +61,35 @@ public:
     uint64_t drawCallsThisFrame() const { return drawCalls_; }
     size_t uploadedTextureCount() const { return uploads_.size(); }
 
+    // Stretched, flipped and quarter-turned copies that SDL would make again at every draw are made
+    // once, when the same copy comes back, and kept while it is drawn; the pixels are the same.
+    // Off draws every copy through SDL (tests compare the two).
+    void setPreparedCopies(bool on);
+    size_t preparedCopyCount() const;
+
 private:
     struct Upload {
         SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Texture> source;
+    };
+    // One copy as SDL makes it: a region, the whole-pixel size it is stretched to, and for a turned
+    // or flipped copy its angle and flips (angle NaN for a plain stretch).
+    struct CopyKey {
+        uint64_t texture;
+        int sx, sy, sw, sh, w, h;
+        double angle;
+        int flip;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct CopyKeyHash {
+        size_t operator()(const CopyKey& k) const;
+    };
+    // A copy made ahead: `canvas` holds SDL's own stretched (and turned) pixels with a clear margin,
+    // drawn unscaled with its top-left `offset` away from the copy's whole-pixel corner.
+    struct Prepared {
+        SDL_Texture* canvas = nullptr;
+        int offsetX = 0, offsetY = 0, width = 0, height = 0;
+        uint64_t lastFrame = 0;
         std::weak_ptr<const Texture> source;
     };
     using Region = std::vector<Rect>;  // disjoint pixel rectangles
@@ -74,8 +102,22 @@ private:
     // Runs `draw` once per rectangle of the current clip region (not at all when it is empty).
     template <class F>
     void clipped(F&& draw);
+    // The same, skipping the rectangles that `bounds` (target pixels) does not reach.
+    template <class F>
+    void clipped(const SDL_Rect& bounds, F&& draw);
     void applyClip(const Rect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
+    // The copy made ahead for `key`, or null while it is drawn through SDL: it is made at its second
+    // draw in two frames, by `draw` on a clear canvas with the texture unblended and unmodulated.
+    template <class F>
+    Prepared* preparedCopy(SDL_Texture* texture, const Texture& source, const CopyKey& key, int canvasW,
+                                 int canvasH, uint32_t format, F&& draw);
+    // Draws a prepared copy whose SDL copy would have had its whole-pixel corner at (x, y).
+    void drawPrepared(const Prepared& copy, int x, int y, Color4B tint);
+    void dropPrepared(bool all);
+    // A turned or flipped copy: prepared when turned by whole quarters, else drawn through SDL.
+    void turnedCopy(SDL_Texture* texture, const Texture& source, const SDL_Rect& src, const SDL_FRect& dst,
+                    double angle, int flip, Color4B tint);
 
     SDL_Renderer* sdl_;
     bool presents_;
@@ -90,6 +132,10 @@ private:
     uint64_t destroyedSeen_ = 0;  // Texture::destroyedCount() at the last sweep
     uint64_t drawCalls_ = 0;
     std::vector<SDL_Vertex> scratch_;
+    std::unordered_map<CopyKey, Prepared, CopyKeyHash> prepared_;
+    size_t preparedBytes_ = 0;
+    uint64_t frame_ = 1;
+    bool prepareCopies_ = true;
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.
