@@ -8,7 +8,27 @@
 #include <numbers>
 
 #include "engine/base/log.h"
+#include "engine/render/pixel_blend.h"
 #include "engine/render/texture.h"
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
+#include <algorithm>
+namespace engine {
+struct TraceKey { std::string kind; int w, h, cw, ch; bool operator<(const TraceKey& o) const { return std::tie(kind,w,h,cw,ch) < std::tie(o.kind,o.w,o.h,o.cw,o.ch);} };
+std::map<TraceKey, std::pair<double,int>> g_trace; const char* g_kind = "?"; SDL_Rect g_dst{};
+int g_frames = 0;
+void traceDump() {
+    std::vector<std::pair<double, TraceKey>> v; double total=0;
+    for (auto& [k, t] : g_trace) { v.push_back({t.first, k}); total += t.first; }
+    std::sort(v.rbegin(), v.rend());
+    fprintf(stderr, "frames %d total %.2f ms/frame\n", g_frames, total / g_frames);
+    for (size_t i = 0; i < v.size() && i < 25; ++i) fprintf(stderr, "%8.3f ms/frame n=%d %s %dx%d clip %dx%d\n", v[i].first / g_frames, g_trace[v[i].second].second / g_frames, v[i].second.kind.c_str(), v[i].second.w, v[i].second.h, v[i].second.cw, v[i].second.ch);
+}
+struct TraceAtExit { ~TraceAtExit() { if (getenv("HPERF_TRACE") && g_frames) traceDump(); } } g_traceAtExit;
+}
 
 namespace engine {
 namespace {
@@ -94,7 +114,8 @@ bool FrameImage::savePng(const std::string& path) const {
 
 // ---------------------------------------------------------------- renderer
 
-SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents) : sdl_(target), presents_(presents) {
+SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixels)
+    : sdl_(target), presents_(presents), givenPixels_(pixels) {
     refreshOutputSize();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
 }
@@ -180,6 +201,7 @@ void SdlRenderer::drawPrepared(const Prepared& copy, int x, int y, Color4B tint)
     SDL_SetTextureColorMod(copy.canvas, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(copy.canvas, tint.a);
     SDL_Rect at{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
+    g_kind = "prepared"; g_dst = at;
     clipped(at, [&] { SDL_RenderCopy(sdl_, copy.canvas, nullptr, &at); });
 }
 
@@ -208,6 +230,7 @@ void SdlRenderer::turnedCopy(SDL_Texture* texture, const Texture& source, const 
             return;
         }
     }
+    g_kind = "copyex"; g_dst = {0,0,(int)dst.w,(int)dst.h};
     clipped([&] { SDL_RenderCopyExF(sdl_, texture, &src, &dst, angle, nullptr, sdlFlip); });
 }
 
@@ -229,9 +252,19 @@ void SdlRenderer::beginFrame() {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
     SDL_RenderClear(sdl_);
+    SDL_Surface* pixels = givenPixels_;
+    if (!pixels && presents_ && sdl_) pixels = SDL_GetWindowSurface(SDL_RenderGetWindow(sdl_));
+    pixels_ = blendableTarget(pixels) && pixels->w == width_ && pixels->h == height_ ? pixels : nullptr;
+}
+
+SDL_Surface* SdlRenderer::directPixels() {
+    // SDL may hold drawing back in a queue: what it has must land before the pixels are touched.
+    if (pixels_) SDL_RenderFlush(sdl_);
+    return pixels_;
 }
 
 void SdlRenderer::endFrame() {
+    ++g_frames;
     if (!clipStack_.empty()) logWarning("renderer: a clip was left open at the end of the frame");
     if (presents_)
         SDL_RenderPresent(sdl_);
@@ -296,7 +329,10 @@ template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
         applyClip(r);
+        auto t0 = std::chrono::steady_clock::now();
         draw();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        auto& e = g_trace[{g_kind, g_dst.w, g_dst.h, (int)r.size.width, (int)r.size.height}]; e.first += ms; e.second++;
         ++drawCalls_;
     }
 }
@@ -308,7 +344,10 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     for (const Rect& r : region_) {
         if (isEmpty(intersect(r, b))) continue;  // nothing of it shows there
         applyClip(r);
+        auto t0 = std::chrono::steady_clock::now();
         draw();
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        auto& e = g_trace[{g_kind, g_dst.w, g_dst.h, (int)r.size.width, (int)r.size.height}]; e.first += ms; e.second++;
         ++drawCalls_;
     }
 }
@@ -339,6 +378,7 @@ void SdlRenderer::popClip() {
 void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount) {
     // Untextured triangles blend with the draw blend mode, which an opaque fill may have turned off.
     if (!texture) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
+    g_kind = texture ? "geomtex" : "geomfill"; g_dst = {0,0,count,indexCount};
     clipped([&] { SDL_RenderGeometry(sdl_, texture, v, count, indices, indexCount); });
 }
 
@@ -380,6 +420,7 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
                     return;
                 }
             }
+            g_kind = (dst.w != src.w || dst.h != src.h) ? (tint.a == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255 ? "stretch" : "stretch-mod") : "copy"; g_dst = dst;
             clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }
@@ -451,9 +492,19 @@ void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, C
     if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {
         Rect box = pixelBounds(rect, transform);
         if (isEmpty(box)) return;
+        if (SDL_Surface* pixels = color.a != 255 ? directPixels() : nullptr) {
+            // SDL blends a fill one pixel at a time through its generic macros.
+            for (const Rect& clip : region_)
+                if (Rect part = intersect(clip, box); !isEmpty(part)) {
+                    blendFill(pixels, toSdl(part), color.r, color.g, color.b, color.a);
+                    ++drawCalls_;
+                }
+            return;
+        }
         SDL_Rect r = toSdl(box);
         SDL_SetRenderDrawBlendMode(sdl_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
+        g_kind = color.a == 255 ? "fill" : "fillblend"; g_dst = r;
         clipped([&] { SDL_RenderFillRect(sdl_, &r); });
         return;
     }
@@ -490,7 +541,7 @@ OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_
         logError(std::string("offscreen target: ") + SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<SdlRenderer>(sdl_, false);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, false, surface_);
 }
 
 OffscreenTarget::~OffscreenTarget() {

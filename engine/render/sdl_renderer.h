@@ -31,7 +31,9 @@ struct FrameImage {
 class SdlRenderer : public Renderer {
 public:
     // Draws through an SDL renderer it does not own; `presents` shows each frame (a window).
-    SdlRenderer(SDL_Renderer* target, bool presents);
+    // `pixels`, when given, is the surface the renderer draws into, which the renderer's own loops
+    // then write too (a window's is looked up at each frame).
+    SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixels = nullptr);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -119,8 +121,13 @@ private:
     void turnedCopy(SDL_Texture* texture, const Texture& source, const SDL_Rect& src, const SDL_FRect& dst,
                     double angle, int flip, Color4B tint);
 
+    // The target's pixels for the renderer's own loops, or null where only SDL draws.
+    SDL_Surface* directPixels();
+
     SDL_Renderer* sdl_;
     bool presents_;
+    SDL_Surface* givenPixels_;
+    SDL_Surface* pixels_ = nullptr;
     float designHeight_ = 1536;
     Color4B clear_{0, 0, 0, 255};
     int width_ = 0, height_ = 0;

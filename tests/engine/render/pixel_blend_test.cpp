@@ -1,0 +1,82 @@
+#include "engine/render/pixel_blend.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+using namespace engine;
+
+using SurfacePtr = std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)>;
+
+SurfacePtr rgb888(int w, int h) {
+    return {SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888), &SDL_FreeSurface};
+}
+
+// Every old value of every channel (across) under every alpha (down), the top byte set as SDL
+// would find it after its own blends.
+void paintEveryValue(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x) {
+            const uint32_t v = static_cast<uint32_t>(x);
+            row[x] = (v << 16) | ((255 - v) << 8) | ((v * 7) & 0xff);
+        }
+    }
+}
+
+size_t differingPixels(const SDL_Surface* a, const SDL_Surface* b) {
+    size_t n = 0;
+    for (int y = 0; y < a->h; ++y) {
+        auto* ra = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(a->pixels) + y * a->pitch);
+        auto* rb = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(b->pixels) + y * b->pitch);
+        for (int x = 0; x < a->w; ++x) n += (ra[x] & 0xffffff) != (rb[x] & 0xffffff);
+    }
+    return n;
+}
+
+TEST(PixelBlendTest, ABlendedFillGivesSdlsPixelsForEveryColourAlphaAndOldValue) {
+    auto ours = rgb888(256, 1), sdls = rgb888(256, 1);
+    ASSERT_TRUE(ours && sdls);
+    ASSERT_TRUE(blendableTarget(ours.get()));
+    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
+                                                                      &SDL_DestroyRenderer};
+    ASSERT_TRUE(sdl);
+    SDL_SetRenderDrawBlendMode(sdl.get(), SDL_BLENDMODE_BLEND);
+    SDL_Rect all{0, 0, 256, 1};
+    size_t differing = 0;
+    for (int a = 0; a < 256; ++a)
+        for (int c = 0; c < 256; c += 3) {
+            paintEveryValue(ours.get());
+            paintEveryValue(sdls.get());
+            const auto r = static_cast<uint8_t>(c), g = static_cast<uint8_t>(255 - c), b = static_cast<uint8_t>(c * 5);
+            blendFill(ours.get(), all, r, g, b, static_cast<uint8_t>(a));
+            SDL_SetRenderDrawColor(sdl.get(), r, g, b, static_cast<uint8_t>(a));
+            SDL_RenderFillRect(sdl.get(), &all);
+            SDL_RenderFlush(sdl.get());
+            differing += differingPixels(ours.get(), sdls.get());
+        }
+    EXPECT_EQ(differing, 0u);
+}
+
+TEST(PixelBlendTest, AFillStaysInsideItsRectangle) {
+    auto s = rgb888(8, 6);
+    SDL_FillRect(s.get(), nullptr, 0x102030);
+    blendFill(s.get(), {2, 1, 3, 2}, 255, 255, 255, 128);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint32_t p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+            const bool inside = x >= 2 && x < 5 && y >= 1 && y < 3;
+            EXPECT_EQ((p & 0xffffff) != 0x102030, inside) << x << "," << y;
+        }
+}
+
+TEST(PixelBlendTest, OnlyA32BitRgbTargetIsDrawnInto) {
+    SurfacePtr argb{SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    EXPECT_FALSE(blendableTarget(argb.get()));
+    EXPECT_FALSE(blendableTarget(nullptr));
+    EXPECT_TRUE(blendableTarget(rgb888(4, 4).get()));
+}
+
+}  // namespace
