@@ -10,25 +10,6 @@
 #include "engine/base/log.h"
 #include "engine/render/pixel_blend.h"
 #include "engine/render/texture.h"
-#include <chrono>
-#include <cstdio>
-#include <map>
-#include <string>
-#include <tuple>
-#include <algorithm>
-namespace engine {
-struct TraceKey { std::string kind; int w, h, cw, ch; bool operator<(const TraceKey& o) const { return std::tie(kind,w,h,cw,ch) < std::tie(o.kind,o.w,o.h,o.cw,o.ch);} };
-std::map<TraceKey, std::pair<double,int>> g_trace; const char* g_kind = "?"; SDL_Rect g_dst{};
-int g_frames = 0;
-void traceDump() {
-    std::vector<std::pair<double, TraceKey>> v; double total=0;
-    for (auto& [k, t] : g_trace) { v.push_back({t.first, k}); total += t.first; }
-    std::sort(v.rbegin(), v.rend());
-    fprintf(stderr, "frames %d total %.2f ms/frame\n", g_frames, total / g_frames);
-    for (size_t i = 0; i < v.size() && i < 25; ++i) fprintf(stderr, "%8.3f ms/frame n=%d %s %dx%d clip %dx%d\n", v[i].first / g_frames, g_trace[v[i].second].second / g_frames, v[i].second.kind.c_str(), v[i].second.w, v[i].second.h, v[i].second.cw, v[i].second.ch);
-}
-struct TraceAtExit { ~TraceAtExit() { if (getenv("HPERF_TRACE") && g_frames) traceDump(); } } g_traceAtExit;
-}
 
 namespace engine {
 namespace {
@@ -201,7 +182,6 @@ void SdlRenderer::drawPrepared(const Prepared& copy, int x, int y, Color4B tint)
     SDL_SetTextureColorMod(copy.canvas, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(copy.canvas, tint.a);
     SDL_Rect at{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
-    g_kind = "prepared"; g_dst = at;
     clipped(at, [&] { SDL_RenderCopy(sdl_, copy.canvas, nullptr, &at); });
 }
 
@@ -230,7 +210,6 @@ void SdlRenderer::turnedCopy(SDL_Texture* texture, const Texture& source, const 
             return;
         }
     }
-    g_kind = "copyex"; g_dst = {0,0,(int)dst.w,(int)dst.h};
     clipped([&] { SDL_RenderCopyExF(sdl_, texture, &src, &dst, angle, nullptr, sdlFlip); });
 }
 
@@ -264,7 +243,6 @@ SDL_Surface* SdlRenderer::directPixels() {
 }
 
 void SdlRenderer::endFrame() {
-    ++g_frames;
     if (!clipStack_.empty()) logWarning("renderer: a clip was left open at the end of the frame");
     if (presents_)
         SDL_RenderPresent(sdl_);
@@ -329,10 +307,7 @@ template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
         applyClip(r);
-        auto t0 = std::chrono::steady_clock::now();
         draw();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        auto& e = g_trace[{g_kind, g_dst.w, g_dst.h, (int)r.size.width, (int)r.size.height}]; e.first += ms; e.second++;
         ++drawCalls_;
     }
 }
@@ -344,10 +319,7 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     for (const Rect& r : region_) {
         if (isEmpty(intersect(r, b))) continue;  // nothing of it shows there
         applyClip(r);
-        auto t0 = std::chrono::steady_clock::now();
         draw();
-        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        auto& e = g_trace[{g_kind, g_dst.w, g_dst.h, (int)r.size.width, (int)r.size.height}]; e.first += ms; e.second++;
         ++drawCalls_;
     }
 }
@@ -378,7 +350,6 @@ void SdlRenderer::popClip() {
 void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount) {
     // Untextured triangles blend with the draw blend mode, which an opaque fill may have turned off.
     if (!texture) SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_BLEND);
-    g_kind = texture ? "geomtex" : "geomfill"; g_dst = {0,0,count,indexCount};
     clipped([&] { SDL_RenderGeometry(sdl_, texture, v, count, indices, indexCount); });
 }
 
@@ -420,7 +391,6 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
                     return;
                 }
             }
-            g_kind = (dst.w != src.w || dst.h != src.h) ? (tint.a == 255 && tint.r == 255 && tint.g == 255 && tint.b == 255 ? "stretch" : "stretch-mod") : "copy"; g_dst = dst;
             clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }
@@ -504,7 +474,6 @@ void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, C
         SDL_Rect r = toSdl(box);
         SDL_SetRenderDrawBlendMode(sdl_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
-        g_kind = color.a == 255 ? "fill" : "fillblend"; g_dst = r;
         clipped([&] { SDL_RenderFillRect(sdl_, &r); });
         return;
     }
