@@ -39,3 +39,101 @@ void blendFill(SDL_Surface* target, const SDL_Rect& rect, uint8_t r, uint8_t g, 
 }
 
 }  // namespace engine
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+// SDL's per-pixel-alpha loop for untinted 32-bit pictures: each channel is s * a / 256 + d * (255 - a)
+// / 256 (the picture's own alpha channel weighed by 255), an opaque pixel copied, a clear one skipped.
+inline uint32_t blendUntinted(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sc = (s >> shift) & 0xff, dc = (d >> shift) & 0xff;
+        const uint32_t weight = shift == 24 ? 255 : a;
+        out |= (((sc * weight) >> 8) + ((dc * (255 - a)) >> 8)) << shift;
+    }
+    return out;
+}
+
+void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time in 16-bit lanes; the same products and shifts as the loop above.
+    const __m128i zero = _mm_setzero_si128(), lane255 = _mm_set1_epi16(0xff);
+    const __m128i alphaLane = _mm_set_epi16(0xff, 0, 0, 0, 0xff, 0, 0, 0);
+    const __m128i opaque = _mm_set1_epi32(255);
+    for (; x + 4 <= n; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+        auto half = [&](__m128i sp, __m128i dp, __m128i weights) {
+            const __m128i sw = _mm_or_si128(weights, alphaLane), dw = _mm_xor_si128(weights, lane255);
+            return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(sp, sw), 8), _mm_srli_epi16(_mm_mullo_epi16(dp, dw), 8));
+        };
+        const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a16, a16));
+        const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a16, a16));
+        __m128i out = _mm_packus_epi16(lo, hi);
+        const __m128i isOpaque = _mm_cmpeq_epi32(a, opaque), isClear = _mm_cmpeq_epi32(a, zero);
+        out = _mm_or_si128(_mm_and_si128(isOpaque, s), _mm_andnot_si128(isOpaque, out));
+        out = _mm_or_si128(_mm_and_si128(isClear, d), _mm_andnot_si128(isClear, out));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
+    }
+#endif
+    for (; x < n; ++x) dst[x] = blendUntinted(src[x], dst[x]);
+}
+
+// SDL's generic blended blit with modulation: tint, premultiply, then d * (255 - a) / 255 added,
+// truncated at each step; the unused top byte comes out 0.
+void blendRowTinted(const uint32_t* src, uint32_t* dst, int n, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t s = src[x], d = dst[x];
+        uint32_t sr = (s >> 16) & 0xff, sg = (s >> 8) & 0xff, sb = s & 0xff, sa = s >> 24;
+        sr = sr * mr / 255;
+        sg = sg * mg / 255;
+        sb = sb * mb / 255;
+        sa = sa * ma / 255;
+        if (sa < 255) {
+            sr = sr * sa / 255;
+            sg = sg * sa / 255;
+            sb = sb * sa / 255;
+        }
+        const uint32_t inva = 255 - sa;
+        const uint32_t dr = sr + inva * ((d >> 16) & 0xff) / 255, dg = sg + inva * ((d >> 8) & 0xff) / 255,
+                       db = sb + inva * (d & 0xff) / 255;
+        dst[x] = (dr << 16) | (dg << 8) | db;
+    }
+}
+}  // namespace
+
+bool blendablePicture(const SDL_Surface* picture) {
+    return picture && picture->format && picture->format->format == SDL_PIXELFORMAT_ARGB8888 && picture->pixels &&
+           !SDL_MUSTLOCK(picture);
+}
+
+void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* picture, int fromX, int fromY, uint8_t r,
+               uint8_t g, uint8_t b, uint8_t a) {
+    if (to.w <= 0 || to.h <= 0) return;
+    const bool untinted = (r & g & b & a) == 255;
+    auto* out = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(to.y) * target->pitch +
+                static_cast<size_t>(to.x) * 4;
+    auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(fromY) * picture->pitch +
+               static_cast<size_t>(fromX) * 4;
+    for (int y = 0; y < to.h; ++y, out += target->pitch, in += picture->pitch) {
+        auto* dst = reinterpret_cast<uint32_t*>(out);
+        auto* src = reinterpret_cast<const uint32_t*>(in);
+        if (untinted)
+            blendRowUntinted(src, dst, to.w);
+        else
+            blendRowTinted(src, dst, to.w, r, g, b, a);
+    }
+}
+
+}  // namespace engine

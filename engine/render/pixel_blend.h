@@ -16,3 +16,17 @@ bool blendableTarget(const SDL_Surface* surface);
 void blendFill(SDL_Surface* target, const SDL_Rect& rect, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
 }  // namespace engine
+
+namespace engine {
+
+// Whether `picture` is a 32-bit ARGB surface these loops read.
+bool blendablePicture(const SDL_Surface* picture);
+
+// Blends a picture's pixels over `to` unscaled, from (fromX, fromY) of `picture` on, as SDL blits a
+// blended texture: untinted with its fast per-pixel-alpha loop, tinted (`r`, `g`, `b` multiply the
+// colour, `a` the alpha) with its generic one. `to` lies inside the target and its clip, and the
+// source rectangle inside the picture.
+void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* picture, int fromX, int fromY, uint8_t r,
+               uint8_t g, uint8_t b, uint8_t a);
+
+}  // namespace engine

@@ -109,9 +109,9 @@ size_t SdlRenderer::CopyKeyHash::operator()(const CopyKey& k) const {
     return h * 1000003u ^ std::hash<double>()(k.angle);
 }
 
-void SdlRenderer::setPreparedCopies(bool on) {
-    prepareCopies_ = on;
-    if (!on) dropPrepared(true);
+void SdlRenderer::setSdlOnly(bool sdlOnly) {
+    sdlOnly_ = sdlOnly;
+    if (sdlOnly) dropPrepared(true);
 }
 
 size_t SdlRenderer::preparedCopyCount() const {
@@ -126,7 +126,8 @@ void SdlRenderer::dropPrepared(bool all) {
         if (all || p.source.expired() || p.lastFrame + kKeepFrames < frame_) {
             if (p.canvas) {
                 SDL_DestroyTexture(p.canvas);
-                preparedBytes_ -= static_cast<size_t>(p.width) * p.height * 4;
+                SDL_FreeSurface(p.pixels);
+                preparedBytes_ -= static_cast<size_t>(p.width) * p.height * 8;
             }
             it = prepared_.erase(it);
         } else {
@@ -139,7 +140,7 @@ template <class F>
 SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Texture& source,
                                                        const CopyKey& key, int canvasW, int canvasH,
                                                        uint32_t format, F&& draw) {
-    if (!prepareCopies_ || canvasW <= 0 || canvasH <= 0 || canvasW > kMaxCanvasSide || canvasH > kMaxCanvasSide)
+    if (sdlOnly_ || canvasW <= 0 || canvasH <= 0 || canvasW > kMaxCanvasSide || canvasH > kMaxCanvasSide)
         return nullptr;
     auto [it, fresh] = prepared_.try_emplace(key);
     Prepared& p = it->second;
@@ -151,7 +152,7 @@ SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Tex
         return nullptr;
     }
     if (p.canvas) return &p;
-    const size_t bytes = static_cast<size_t>(canvasW) * canvasH * 4;
+    const size_t bytes = static_cast<size_t>(canvasW) * canvasH * 8;  // the canvas and its pixels read back
     if (last + 1 < frame_ || preparedBytes_ + bytes > kPreparedBudget) return nullptr;
     SDL_Texture* canvas = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, canvasW, canvasH);
     if (!canvas) return nullptr;
@@ -168,10 +169,17 @@ SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Tex
     SDL_SetTextureAlphaMod(texture, 255);
     draw();
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, canvasW, canvasH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (pixels && (format != SDL_PIXELFORMAT_ARGB8888 ||
+                   SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) != 0)) {
+        SDL_FreeSurface(pixels);
+        pixels = nullptr;
+    }
     SDL_SetRenderTarget(sdl_, nullptr);
     appliedClip_ = {-1, -1, -1, -1};
     SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_BLEND);
     p.canvas = canvas;
+    p.pixels = pixels;
     p.width = canvasW;
     p.height = canvasH;
     preparedBytes_ += bytes;
@@ -179,6 +187,8 @@ SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Tex
 }
 
 void SdlRenderer::drawPrepared(const Prepared& copy, int x, int y, Color4B tint) {
+    const SDL_Rect all{0, 0, copy.width, copy.height}, to{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
+    if (copy.pixels && blendDirect(copy.pixels, all, to, tint)) return;
     SDL_SetTextureColorMod(copy.canvas, tint.r, tint.g, tint.b);
     SDL_SetTextureAlphaMod(copy.canvas, tint.a);
     SDL_Rect at{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
@@ -238,8 +248,27 @@ void SdlRenderer::beginFrame() {
 
 SDL_Surface* SdlRenderer::directPixels() {
     // SDL may hold drawing back in a queue: what it has must land before the pixels are touched.
-    if (pixels_) SDL_RenderFlush(sdl_);
+    if (!pixels_ || sdlOnly_) return nullptr;
+    SDL_RenderFlush(sdl_);
     return pixels_;
+}
+
+bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint) {
+    if (!blendablePicture(picture) || from.x < 0 || from.y < 0 || from.x + from.w > picture->w ||
+        from.y + from.h > picture->h || from.w != to.w || from.h != to.h)
+        return false;
+    SDL_Surface* pixels = directPixels();
+    if (!pixels) return false;
+    const Rect box{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
+                   static_cast<float>(to.h)};
+    for (const Rect& clip : region_) {
+        const Rect part = intersect(clip, box);
+        if (isEmpty(part)) continue;
+        const SDL_Rect at = toSdl(part);
+        blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
+        ++drawCalls_;
+    }
+    return true;
 }
 
 void SdlRenderer::endFrame() {
@@ -391,6 +420,7 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
                     return;
                 }
             }
+            if (!stretched && blendDirect(texture.surface(), src, dst, tint)) return;
             clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }

@@ -63,10 +63,11 @@ public:
     uint64_t drawCallsThisFrame() const { return drawCalls_; }
     size_t uploadedTextureCount() const { return uploads_.size(); }
 
-    // Stretched, flipped and quarter-turned copies that SDL would make again at every draw are made
-    // once, when the same copy comes back, and kept while it is drawn; the pixels are the same.
-    // Off draws every copy through SDL (tests compare the two).
-    void setPreparedCopies(bool on);
+    // Stretched, flipped and turned copies that SDL would make again at every draw are made once,
+    // when the same copy comes back, and kept while it is drawn; blended fills and unscaled blended
+    // copies go through the renderer's own loops. The pixels are SDL's either way: `sdlOnly` draws
+    // everything through SDL itself, so that tests can compare the two.
+    void setSdlOnly(bool sdlOnly);
     size_t preparedCopyCount() const;
 
 private:
@@ -90,6 +91,7 @@ private:
     // drawn unscaled with its top-left `offset` away from the copy's whole-pixel corner.
     struct Prepared {
         SDL_Texture* canvas = nullptr;
+        SDL_Surface* pixels = nullptr;  // the canvas read back, for the renderer's own loop
         int offsetX = 0, offsetY = 0, width = 0, height = 0;
         uint64_t lastFrame = 0;
         std::weak_ptr<const Texture> source;
@@ -123,6 +125,9 @@ private:
 
     // The target's pixels for the renderer's own loops, or null where only SDL draws.
     SDL_Surface* directPixels();
+    // Blends `from` of a 32-bit picture unscaled at `to` through the renderer's own loop; false
+    // (nothing drawn) where that loop cannot, and SDL must.
+    bool blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint);
 
     SDL_Renderer* sdl_;
     bool presents_;
@@ -142,7 +147,7 @@ private:
     std::unordered_map<CopyKey, Prepared, CopyKeyHash> prepared_;
     size_t preparedBytes_ = 0;
     uint64_t frame_ = 1;
-    bool prepareCopies_ = true;
+    bool sdlOnly_ = false;
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

@@ -79,4 +79,63 @@ TEST(PixelBlendTest, OnlyA32BitRgbTargetIsDrawnInto) {
     EXPECT_TRUE(blendableTarget(rgb888(4, 4).get()));
 }
 
+// A picture of every source value (across) at every alpha (down), each channel its own ramp.
+SurfacePtr everySourceAtEveryAlpha() {
+    SurfacePtr p{SDL_CreateRGBSurfaceWithFormat(0, 256, 256, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    for (int y = 0; y < 256; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(p->pixels) + y * p->pitch);
+        for (uint32_t x = 0; x < 256; ++x) row[x] = (uint32_t(y) << 24) | (x << 16) | ((x * 3 & 0xff) << 8) | (255 - x);
+    }
+    return p;
+}
+
+TEST(PixelBlendTest, ABlendedCopyGivesSdlsPixelsForEverySourceAlphaOldValueAndTint) {
+    auto picture = everySourceAtEveryAlpha();
+    ASSERT_TRUE(blendablePicture(picture.get()));
+    auto ours = rgb888(256, 256), sdls = rgb888(256, 256);
+    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
+                                                                      &SDL_DestroyRenderer};
+    ASSERT_TRUE(sdl);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.get(), picture.get());
+    ASSERT_TRUE(texture);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    struct Tint {
+        uint8_t r, g, b, a;
+    };
+    const SDL_Rect all{0, 0, 256, 256};
+    for (Tint t : {Tint{255, 255, 255, 255}, Tint{255, 255, 255, 128}, Tint{200, 100, 50, 255}, Tint{90, 180, 250, 77}}) {
+        size_t differing = 0;
+        for (uint32_t old = 0; old < 256; old += t.a == 255 && (t.r & t.g & t.b) == 255 ? 1 : 5) {
+            const uint32_t fill = (old << 16) | ((255 - old) << 8) | (old * 7 & 0xff);
+            SDL_FillRect(ours.get(), nullptr, fill);
+            SDL_FillRect(sdls.get(), nullptr, fill);
+            blendCopy(ours.get(), all, picture.get(), 0, 0, t.r, t.g, t.b, t.a);
+            SDL_SetTextureColorMod(texture, t.r, t.g, t.b);
+            SDL_SetTextureAlphaMod(texture, t.a);
+            SDL_RenderCopy(sdl.get(), texture, nullptr, &all);
+            SDL_RenderFlush(sdl.get());
+            differing += differingPixels(ours.get(), sdls.get());
+        }
+        EXPECT_EQ(differing, 0u) << "tint " << int(t.r) << "," << int(t.g) << "," << int(t.b) << "," << int(t.a);
+    }
+    SDL_DestroyTexture(texture);
+}
+
+TEST(PixelBlendTest, ACopyReadsItsSourceRectangleAndWritesOnlyItsTarget) {
+    auto picture = everySourceAtEveryAlpha();
+    auto s = rgb888(16, 8);
+    SDL_FillRect(s.get(), nullptr, 0x102030);
+    blendCopy(s.get(), {3, 2, 5, 3}, picture.get(), 250, 255, 255, 255, 255, 255);  // opaque row, last columns
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const uint32_t p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
+            const bool inside = x >= 3 && x < 8 && y >= 2 && y < 5;
+            if (!inside) {
+                EXPECT_EQ(p & 0xffffff, 0x102030u) << x << "," << y;
+            } else if (y == 2) {
+                EXPECT_EQ((p >> 16) & 0xff, uint32_t(250 + x - 3)) << x;
+            }
+        }
+}
+
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(SdlRendererTest, UnbalancedClipsAreReportedNotFatal) {
 
 }  // namespace
 
-// Copies made ahead must give the pixels SDL gives when it makes them at every draw: stretched across
-// the target's edge, flipped, turned by quarters, stored turned, tinted, faded and clipped.
+// The renderer's own drawing must give SDL's pixels: copies made ahead (stretched across the target's
+// edge, flipped, turned, stored turned, tinted, faded and clipped), unscaled copies and a dim.
 TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
     auto picture = TextureCache::instance().addImage(writePng("p.png", 37, 23, [](int x, int y) {
         return Color4B{uint8_t(x * 7), uint8_t(y * 11), uint8_t(200 - x * 3), uint8_t(x == 0 ? 0 : 40 + x * 5)};
@@ -117,6 +117,7 @@ TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
     backdrop->setAnchorPoint({0, 0});
     backdrop->setScale(2048.0f / 16, 1536.0f / 12);
     root->addChild(backdrop);
+    root->addChild(ColorLayer::create({20, 10, 40, 140}, 2048, 700));  // a dim over the lower half
     struct Case {
         Vec2 at;
         float scaleX, scaleY, rotation;
@@ -154,9 +155,9 @@ TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
         s->setColor(c.color);
         (c.at.y >= 900 && c.at.y <= 1200 ? static_cast<Node&>(*clip) : *root).addChild(s);
     }
-    renderer().setPreparedCopies(false);
+    renderer().setSdlOnly(true);
     const FrameImage bySdl = render(*root);
-    renderer().setPreparedCopies(true);
+    renderer().setSdlOnly(false);
     for (int frame = 1; frame <= 3; ++frame) {
         const FrameImage made = render(*root);
         ASSERT_EQ(made.rgb.size(), bySdl.rgb.size());

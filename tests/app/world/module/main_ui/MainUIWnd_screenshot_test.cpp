@@ -76,10 +76,10 @@ TEST_F(LobbyScreenshotTest, CopiesMadeAheadDrawTheLobbyUnchanged) {
         engine::OffscreenTarget target(static_cast<int>(frame.width), static_cast<int>(frame.height));
         ASSERT_TRUE(target.valid());
         director().setRenderer(&target.renderer());
-        target.renderer().setPreparedCopies(false);
+        target.renderer().setSdlOnly(true);
         director().drawFrame();
         const engine::FrameImage bySdl = target.renderer().readFrame();
-        target.renderer().setPreparedCopies(true);
+        target.renderer().setSdlOnly(false);
         for (int i = 0; i < 3; ++i) {
             director().drawFrame();
             EXPECT_TRUE(target.renderer().readFrame().rgb == bySdl.rgb) << frame.width << "x" << frame.height;
