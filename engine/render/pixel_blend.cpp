@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <cmath>
 
 namespace engine {
 namespace {
@@ -92,24 +93,63 @@ void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
 
 // SDL's generic blended blit with modulation: tint, premultiply, then d * (255 - a) / 255 added,
 // truncated at each step; the unused top byte comes out 0.
-void blendRowTinted(const uint32_t* src, uint32_t* dst, int n, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
-    for (int x = 0; x < n; ++x) {
-        const uint32_t s = src[x], d = dst[x];
-        uint32_t sr = (s >> 16) & 0xff, sg = (s >> 8) & 0xff, sb = s & 0xff, sa = s >> 24;
-        sr = sr * mr / 255;
-        sg = sg * mg / 255;
-        sb = sb * mb / 255;
-        sa = sa * ma / 255;
-        if (sa < 255) {
-            sr = sr * sa / 255;
-            sg = sg * sa / 255;
-            sb = sb * sa / 255;
-        }
-        const uint32_t inva = 255 - sa;
-        const uint32_t dr = sr + inva * ((d >> 16) & 0xff) / 255, dg = sg + inva * ((d >> 8) & 0xff) / 255,
-                       db = sb + inva * (d & 0xff) / 255;
-        dst[x] = (dr << 16) | (dg << 8) | db;
+inline uint32_t blendTinted(uint32_t s, uint32_t d, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
+    uint32_t sr = (s >> 16) & 0xff, sg = (s >> 8) & 0xff, sb = s & 0xff, sa = s >> 24;
+    sr = sr * mr / 255;
+    sg = sg * mg / 255;
+    sb = sb * mb / 255;
+    sa = sa * ma / 255;
+    if (sa < 255) {
+        sr = sr * sa / 255;
+        sg = sg * sa / 255;
+        sb = sb * sa / 255;
     }
+    const uint32_t inva = 255 - sa;
+    const uint32_t dr = sr + inva * ((d >> 16) & 0xff) / 255, dg = sg + inva * ((d >> 8) & 0xff) / 255,
+                   db = sb + inva * (d & 0xff) / 255;
+    return (dr << 16) | (dg << 8) | db;
+}
+
+#if defined(__SSE2__)
+// The same for four pixels in 16-bit lanes; x / 255 is exactly (x + 1 + (x >> 8)) >> 8 for every
+// product of two 8-bit values. `mods` holds the tint of two pixels (b, g, r, a lanes).
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+
+inline __m128i blendTintedHalf(__m128i s, __m128i d, __m128i mods) {
+    const __m128i t = div255(_mm_mullo_epi16(s, mods));
+    const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i premultiplied = div255(_mm_mullo_epi16(t, a));
+    const __m128i inva = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return _mm_add_epi16(premultiplied, div255(_mm_mullo_epi16(d, inva)));
+}
+
+inline __m128i blendTinted4(__m128i s, __m128i d, __m128i mods) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = blendTintedHalf(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), mods);
+    const __m128i hi = blendTintedHalf(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), mods);
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00ffffff));
+}
+
+inline __m128i modsOf(uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
+    const auto r = static_cast<short>(mr), g = static_cast<short>(mg), b = static_cast<short>(mb),
+               a = static_cast<short>(ma);
+    return _mm_set_epi16(a, r, g, b, a, r, g, b);
+}
+#endif
+
+void blendRowTinted(const uint32_t* src, uint32_t* dst, int n, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i mods = modsOf(mr, mg, mb, ma);
+    for (; x + 4 <= n; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), blendTinted4(s, d, mods));
+    }
+#endif
+    for (; x < n; ++x) dst[x] = blendTinted(src[x], dst[x], mr, mg, mb, ma);
 }
 }  // namespace
 
@@ -133,6 +173,67 @@ void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* pictu
             blendRowUntinted(src, dst, to.w);
         else
             blendRowTinted(src, dst, to.w, r, g, b, a);
+    }
+}
+
+void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* picture, const SDL_Rect& from,
+                  const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return;
+    // The target rectangle cut to the clip moves the source edges in proportion, in doubles, and
+    // both are rounded to whole pixels afterwards.
+    const double scaleW = static_cast<double>(to.w) / from.w, scaleH = static_cast<double>(to.h) / from.h;
+    double sx0 = from.x, sy0 = from.y, sx1 = from.x + from.w, sy1 = from.y + from.h;
+    double dx0 = to.x - clip.x, dy0 = to.y - clip.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
+    if (dx0 < 0) {
+        sx0 -= dx0 / scaleW;
+        dx0 = 0;
+    }
+    if (dx1 > clip.w) {
+        sx1 -= (dx1 - clip.w) / scaleW;
+        dx1 = clip.w;
+    }
+    if (dy0 < 0) {
+        sy0 -= dy0 / scaleH;
+        dy0 = 0;
+    }
+    if (dy1 > clip.h) {
+        sy1 -= (dy1 - clip.h) / scaleH;
+        dy1 = clip.h;
+    }
+    dx0 += clip.x;
+    dx1 += clip.x;
+    dy0 += clip.y;
+    dy1 += clip.y;
+    SDL_Rect src{static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
+                 static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))};
+    SDL_Rect dst{static_cast<int>(std::round(dx0)), static_cast<int>(std::round(dy0)),
+                 static_cast<int>(std::round(dx1 - dx0)), static_cast<int>(std::round(dy1 - dy0))};
+    const SDL_Rect bounds{0, 0, picture->w, picture->h};
+    if (!SDL_IntersectRect(&bounds, &src, &src) || !SDL_IntersectRect(&clip, &dst, &dst)) return;
+    // Nearest pixel in 16.16 steps from half a step in.
+    const uint32_t incX = (static_cast<uint32_t>(src.w) << 16) / static_cast<uint32_t>(dst.w);
+    const uint32_t incY = (static_cast<uint32_t>(src.h) << 16) / static_cast<uint32_t>(dst.h);
+    uint32_t posY = incY / 2;
+    auto* out = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(dst.y) * target->pitch +
+                static_cast<size_t>(dst.x) * 4;
+    for (int y = 0; y < dst.h; ++y, out += target->pitch, posY += incY) {
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) +
+                                                           static_cast<size_t>(src.y + (posY >> 16)) * picture->pitch) +
+                         src.x;
+        auto* row = reinterpret_cast<uint32_t*>(out);
+        uint32_t posX = incX / 2;
+        int x = 0;
+#if defined(__SSE2__)
+        const __m128i mods = modsOf(r, g, b, a);
+        for (; x + 4 <= dst.w; x += 4, posX += 4 * incX) {
+            const __m128i s = _mm_set_epi32(static_cast<int>(in[(posX + 3 * incX) >> 16]),
+                                            static_cast<int>(in[(posX + 2 * incX) >> 16]),
+                                            static_cast<int>(in[(posX + incX) >> 16]), static_cast<int>(in[posX >> 16]));
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), blendTinted4(s, d, mods));
+        }
+#endif
+        for (; x < dst.w; ++x, posX += incX) row[x] = blendTinted(in[posX >> 16], row[x], r, g, b, a);
     }
 }
 

@@ -30,3 +30,13 @@ void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* pictu
                uint8_t g, uint8_t b, uint8_t a);
 
 }  // namespace engine
+
+namespace engine {
+
+// Blends `from` of a picture stretched over `to`, cut to `clip` (inside the target), as SDL's
+// blended scaled blit does: its rounding of the cut source, its nearest-pixel stepping and its
+// generic arithmetic. `from` lies inside the picture.
+void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* picture, const SDL_Rect& from,
+                  const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+
+}  // namespace engine

@@ -253,6 +253,19 @@ SDL_Surface* SdlRenderer::directPixels() {
     return pixels_;
 }
 
+bool SdlRenderer::stretchDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint) {
+    if (!blendablePicture(picture) || from.x < 0 || from.y < 0 || from.w <= 0 || from.h <= 0 ||
+        from.x + from.w > picture->w || from.y + from.h > picture->h)
+        return false;
+    SDL_Surface* pixels = directPixels();
+    if (!pixels) return false;
+    for (const Rect& clip : region_) {
+        blendStretch(pixels, toSdl(clip), picture, from, to, tint.r, tint.g, tint.b, tint.a);
+        ++drawCalls_;
+    }
+    return true;
+}
+
 bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint) {
     if (!blendablePicture(picture) || from.x < 0 || from.y < 0 || from.x + from.w > picture->w ||
         from.y + from.h > picture->h || from.w != to.w || from.h != to.h)
@@ -421,6 +434,7 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
                 }
             }
             if (!stretched && blendDirect(texture.surface(), src, dst, tint)) return;
+            if (stretched && !crossesEdge && stretchDirect(texture.surface(), src, dst, tint)) return;
             clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }

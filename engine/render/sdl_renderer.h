@@ -128,6 +128,8 @@ private:
     // Blends `from` of a 32-bit picture unscaled at `to` through the renderer's own loop; false
     // (nothing drawn) where that loop cannot, and SDL must.
     bool blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint);
+    // The same stretched over `to`, which lies inside the target.
+    bool stretchDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint);
 
     SDL_Renderer* sdl_;
     bool presents_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 
 namespace {
 using namespace engine;
@@ -136,6 +137,48 @@ TEST(PixelBlendTest, ACopyReadsItsSourceRectangleAndWritesOnlyItsTarget) {
                 EXPECT_EQ((p >> 16) & 0xff, uint32_t(250 + x - 3)) << x;
             }
         }
+}
+
+// Stretched and shrunk copies, cut by clips on every side, against SDL's scaled blit of the same.
+TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
+    auto picture = everySourceAtEveryAlpha();
+    auto ours = rgb888(300, 200), sdls = rgb888(300, 200);
+    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
+                                                                      &SDL_DestroyRenderer};
+    ASSERT_TRUE(sdl);
+    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.get(), picture.get());
+    ASSERT_TRUE(texture);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    std::mt19937 random(7);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    size_t differing = 0;
+    for (int i = 0; i < 400; ++i) {
+        const SDL_Rect from{pick(0, 200), pick(0, 200), pick(1, 55), pick(1, 55)};
+        const SDL_Rect to{pick(0, 150), pick(0, 100), pick(1, 150), pick(1, 100)};
+        const SDL_Rect clip{pick(0, 120), pick(0, 80), pick(1, 180), pick(1, 120)};
+        const uint8_t tint[4] = {static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 2 ? 255 : pick(1, 255))};
+        const uint32_t fill = static_cast<uint32_t>(pick(0, 0xffffff));
+        SDL_FillRect(ours.get(), nullptr, fill);
+        SDL_SetClipRect(sdls.get(), nullptr);  // the renderer leaves its clip on the surface
+        SDL_FillRect(sdls.get(), nullptr, fill);
+        if (from.w == to.w && from.h == to.h) continue;  // SDL blits that unscaled
+        blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
+        SDL_RenderSetClipRect(sdl.get(), &clip);
+        SDL_SetTextureColorMod(texture, tint[0], tint[1], tint[2]);
+        SDL_SetTextureAlphaMod(texture, tint[3]);
+        SDL_RenderCopy(sdl.get(), texture, &from, &to);
+        SDL_RenderFlush(sdl.get());
+        const size_t n = differingPixels(ours.get(), sdls.get());
+        EXPECT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
+                         << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
+                         << clip.w << "x" << clip.h;
+        differing += n;
+        if (differing > 0) break;
+    }
+    SDL_DestroyTexture(texture);
 }
 
 }  // namespace
