@@ -5,10 +5,21 @@
 #include <array>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace engine {
 namespace {
 // SDL's DRAW_MUL: a product of two 8-bit values over 255, truncated.
 constexpr unsigned mulDiv255(unsigned a, unsigned b) { return a * b / 255; }
+
+#if defined(__SSE2__)
+// x / 255 in 16-bit lanes: exactly (x + 1 + (x >> 8)) >> 8 for every product of two 8-bit values.
+inline __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
+}
+#endif
 }  // namespace
 
 bool blendableTarget(const SDL_Surface* surface) {
@@ -30,9 +41,23 @@ void blendFill(SDL_Surface* target, const SDL_Rect& rect, uint8_t r, uint8_t g, 
     }
     auto* row = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(rect.y) * target->pitch +
                 static_cast<size_t>(rect.x) * 4;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), keep = _mm_set1_epi16(static_cast<short>(inva));
+    const auto r16 = static_cast<short>(pr), g16 = static_cast<short>(pg), b16 = static_cast<short>(pb);
+    const __m128i add = _mm_set_epi16(0, r16, g16, b16, 0, r16, g16, b16), rgb = _mm_set1_epi32(0x00ffffff);
+#endif
     for (int y = 0; y < rect.h; ++y, row += target->pitch) {
         auto* px = reinterpret_cast<uint32_t*>(row);
-        for (int x = 0; x < rect.w; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        for (; x + 4 <= rect.w; x += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px + x));
+            const __m128i lo = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep)), add);
+            const __m128i hi = _mm_add_epi16(div255(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep)), add);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(px + x), _mm_and_si128(_mm_packus_epi16(lo, hi), rgb));
+        }
+#endif
+        for (; x < rect.w; ++x) {
             const uint32_t d = px[x];
             px[x] = red[(d >> 16) & 0xff] | green[(d >> 8) & 0xff] | blue[d & 0xff];
         }
@@ -41,9 +66,6 @@ void blendFill(SDL_Surface* target, const SDL_Rect& rect, uint8_t r, uint8_t g, 
 
 }  // namespace engine
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace engine {
 namespace {
@@ -74,6 +96,13 @@ void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i isOpaque = _mm_cmpeq_epi32(a, opaque), isClear = _mm_cmpeq_epi32(a, zero);
+        // Pictures are mostly opaque or clear: four such pixels need no arithmetic.
+        if (_mm_movemask_epi8(isOpaque) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s);
+            continue;
+        }
+        if (_mm_movemask_epi8(isClear) == 0xffff) continue;
         const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
         auto half = [&](__m128i sp, __m128i dp, __m128i weights) {
             const __m128i sw = _mm_or_si128(weights, alphaLane), dw = _mm_xor_si128(weights, lane255);
@@ -82,7 +111,6 @@ void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
         const __m128i lo = half(_mm_unpacklo_epi8(s, zero), _mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi32(a16, a16));
         const __m128i hi = half(_mm_unpackhi_epi8(s, zero), _mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi32(a16, a16));
         __m128i out = _mm_packus_epi16(lo, hi);
-        const __m128i isOpaque = _mm_cmpeq_epi32(a, opaque), isClear = _mm_cmpeq_epi32(a, zero);
         out = _mm_or_si128(_mm_and_si128(isOpaque, s), _mm_andnot_si128(isOpaque, out));
         out = _mm_or_si128(_mm_and_si128(isClear, d), _mm_andnot_si128(isClear, out));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), out);
@@ -111,11 +139,7 @@ inline uint32_t blendTinted(uint32_t s, uint32_t d, uint32_t mr, uint32_t mg, ui
 }
 
 #if defined(__SSE2__)
-// The same for four pixels in 16-bit lanes; x / 255 is exactly (x + 1 + (x >> 8)) >> 8 for every
-// product of two 8-bit values. `mods` holds the tint of two pixels (b, g, r, a lanes).
-inline __m128i div255(__m128i x) {
-    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, _mm_set1_epi16(1)), _mm_srli_epi16(x, 8)), 8);
-}
+// The same for four pixels in 16-bit lanes. `mods` holds the tint of two pixels (b, g, r, a lanes).
 
 inline __m128i blendTintedHalf(__m128i s, __m128i d, __m128i mods) {
     const __m128i t = div255(_mm_mullo_epi16(s, mods));
