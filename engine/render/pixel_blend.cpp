@@ -163,6 +163,23 @@ inline __m128i modsOf(uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
 }
 #endif
 
+// One axis of SDL's cut of a scaled blit: target edges outside [clip, clip + length) move in, and
+// the source edges with them by the scale.
+void cutToClip(double& s0, double& s1, double& d0, double& d1, int clip, int length, double scale) {
+    d0 -= clip;
+    d1 -= clip;
+    if (d0 < 0) {
+        s0 -= d0 / scale;
+        d0 = 0;
+    }
+    if (d1 > length) {
+        s1 -= (d1 - length) / scale;
+        d1 = length;
+    }
+    d0 += clip;
+    d1 += clip;
+}
+
 void blendRowTinted(const uint32_t* src, uint32_t* dst, int n, uint32_t mr, uint32_t mg, uint32_t mb, uint32_t ma) {
     int x = 0;
 #if defined(__SSE2__)
@@ -207,27 +224,9 @@ void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* 
     // both are rounded to whole pixels afterwards.
     const double scaleW = static_cast<double>(to.w) / from.w, scaleH = static_cast<double>(to.h) / from.h;
     double sx0 = from.x, sy0 = from.y, sx1 = from.x + from.w, sy1 = from.y + from.h;
-    double dx0 = to.x - clip.x, dy0 = to.y - clip.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
-    if (dx0 < 0) {
-        sx0 -= dx0 / scaleW;
-        dx0 = 0;
-    }
-    if (dx1 > clip.w) {
-        sx1 -= (dx1 - clip.w) / scaleW;
-        dx1 = clip.w;
-    }
-    if (dy0 < 0) {
-        sy0 -= dy0 / scaleH;
-        dy0 = 0;
-    }
-    if (dy1 > clip.h) {
-        sy1 -= (dy1 - clip.h) / scaleH;
-        dy1 = clip.h;
-    }
-    dx0 += clip.x;
-    dx1 += clip.x;
-    dy0 += clip.y;
-    dy1 += clip.y;
+    double dx0 = to.x, dy0 = to.y, dx1 = dx0 + to.w, dy1 = dy0 + to.h;
+    cutToClip(sx0, sx1, dx0, dx1, clip.x, clip.w, scaleW);
+    cutToClip(sy0, sy1, dy0, dy1, clip.y, clip.h, scaleH);
     SDL_Rect src{static_cast<int>(std::round(sx0)), static_cast<int>(std::round(sy0)),
                  static_cast<int>(std::round(sx1 - sx0)), static_cast<int>(std::round(sy1 - sy0))};
     SDL_Rect dst{static_cast<int>(std::round(dx0)), static_cast<int>(std::round(dy0)),

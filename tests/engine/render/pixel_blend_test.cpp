@@ -37,26 +37,46 @@ size_t differingPixels(const SDL_Surface* a, const SDL_Surface* b) {
     return n;
 }
 
+// SDL's own side of a comparison: an RGB888 surface with SDL's software renderer drawing into it,
+// and `picture`, when given, uploaded as a blended texture.
+struct SdlTarget {
+    SdlTarget(int w, int h, SDL_Surface* picture = nullptr) : surface(rgb888(w, h)) {
+        renderer = surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr;
+        if (renderer && picture) texture = SDL_CreateTextureFromSurface(renderer, picture);
+        if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    }
+    ~SdlTarget() {
+        if (texture) SDL_DestroyTexture(texture);
+        if (renderer) SDL_DestroyRenderer(renderer);
+    }
+    SdlTarget(const SdlTarget&) = delete;
+    SdlTarget& operator=(const SdlTarget&) = delete;
+    bool valid(bool withPicture) const { return renderer && (!withPicture || texture); }
+
+    SurfacePtr surface;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+};
+
 TEST(PixelBlendTest, ABlendedFillGivesSdlsPixelsForEveryColourAlphaAndOldValue) {
-    auto ours = rgb888(256, 1), sdls = rgb888(256, 1);
-    ASSERT_TRUE(ours && sdls);
+    auto ours = rgb888(256, 1);
+    SdlTarget sdl(256, 1);
+    ASSERT_TRUE(ours && sdl.valid(false));
     ASSERT_TRUE(blendableTarget(ours.get()));
-    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
-                                                                      &SDL_DestroyRenderer};
-    ASSERT_TRUE(sdl);
-    SDL_SetRenderDrawBlendMode(sdl.get(), SDL_BLENDMODE_BLEND);
+    SDL_Surface* sdls = sdl.surface.get();
+    SDL_SetRenderDrawBlendMode(sdl.renderer, SDL_BLENDMODE_BLEND);
     SDL_Rect all{0, 0, 256, 1};
     size_t differing = 0;
     for (int a = 0; a < 256; ++a)
         for (int c = 0; c < 256; c += 3) {
             paintEveryValue(ours.get());
-            paintEveryValue(sdls.get());
+            paintEveryValue(sdls);
             const auto r = static_cast<uint8_t>(c), g = static_cast<uint8_t>(255 - c), b = static_cast<uint8_t>(c * 5);
             blendFill(ours.get(), all, r, g, b, static_cast<uint8_t>(a));
-            SDL_SetRenderDrawColor(sdl.get(), r, g, b, static_cast<uint8_t>(a));
-            SDL_RenderFillRect(sdl.get(), &all);
-            SDL_RenderFlush(sdl.get());
-            differing += differingPixels(ours.get(), sdls.get());
+            SDL_SetRenderDrawColor(sdl.renderer, r, g, b, static_cast<uint8_t>(a));
+            SDL_RenderFillRect(sdl.renderer, &all);
+            SDL_RenderFlush(sdl.renderer);
+            differing += differingPixels(ours.get(), sdls);
         }
     EXPECT_EQ(differing, 0u);
 }
@@ -93,13 +113,10 @@ SurfacePtr everySourceAtEveryAlpha() {
 TEST(PixelBlendTest, ABlendedCopyGivesSdlsPixelsForEverySourceAlphaOldValueAndTint) {
     auto picture = everySourceAtEveryAlpha();
     ASSERT_TRUE(blendablePicture(picture.get()));
-    auto ours = rgb888(256, 256), sdls = rgb888(256, 256);
-    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
-                                                                      &SDL_DestroyRenderer};
-    ASSERT_TRUE(sdl);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.get(), picture.get());
-    ASSERT_TRUE(texture);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    auto ours = rgb888(256, 256);
+    SdlTarget sdl(256, 256, picture.get());
+    ASSERT_TRUE(sdl.valid(true));
+    SDL_Surface* sdls = sdl.surface.get();
     struct Tint {
         uint8_t r, g, b, a;
     };
@@ -109,17 +126,16 @@ TEST(PixelBlendTest, ABlendedCopyGivesSdlsPixelsForEverySourceAlphaOldValueAndTi
         for (uint32_t old = 0; old < 256; old += t.a == 255 && (t.r & t.g & t.b) == 255 ? 1 : 5) {
             const uint32_t fill = (old << 16) | ((255 - old) << 8) | (old * 7 & 0xff);
             SDL_FillRect(ours.get(), nullptr, fill);
-            SDL_FillRect(sdls.get(), nullptr, fill);
+            SDL_FillRect(sdls, nullptr, fill);
             blendCopy(ours.get(), all, picture.get(), 0, 0, t.r, t.g, t.b, t.a);
-            SDL_SetTextureColorMod(texture, t.r, t.g, t.b);
-            SDL_SetTextureAlphaMod(texture, t.a);
-            SDL_RenderCopy(sdl.get(), texture, nullptr, &all);
-            SDL_RenderFlush(sdl.get());
-            differing += differingPixels(ours.get(), sdls.get());
+            SDL_SetTextureColorMod(sdl.texture, t.r, t.g, t.b);
+            SDL_SetTextureAlphaMod(sdl.texture, t.a);
+            SDL_RenderCopy(sdl.renderer, sdl.texture, nullptr, &all);
+            SDL_RenderFlush(sdl.renderer);
+            differing += differingPixels(ours.get(), sdls);
         }
         EXPECT_EQ(differing, 0u) << "tint " << int(t.r) << "," << int(t.g) << "," << int(t.b) << "," << int(t.a);
     }
-    SDL_DestroyTexture(texture);
 }
 
 TEST(PixelBlendTest, ACopyReadsItsSourceRectangleAndWritesOnlyItsTarget) {
@@ -142,13 +158,10 @@ TEST(PixelBlendTest, ACopyReadsItsSourceRectangleAndWritesOnlyItsTarget) {
 // Stretched and shrunk copies, cut by clips on every side, against SDL's scaled blit of the same.
 TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
     auto picture = everySourceAtEveryAlpha();
-    auto ours = rgb888(300, 200), sdls = rgb888(300, 200);
-    std::unique_ptr<SDL_Renderer, decltype(&SDL_DestroyRenderer)> sdl{SDL_CreateSoftwareRenderer(sdls.get()),
-                                                                      &SDL_DestroyRenderer};
-    ASSERT_TRUE(sdl);
-    SDL_Texture* texture = SDL_CreateTextureFromSurface(sdl.get(), picture.get());
-    ASSERT_TRUE(texture);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    auto ours = rgb888(300, 200);
+    SdlTarget sdl(300, 200, picture.get());
+    ASSERT_TRUE(sdl.valid(true));
+    SDL_Surface* sdls = sdl.surface.get();
     std::mt19937 random(7);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
     size_t differing = 0;
@@ -162,23 +175,22 @@ TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
                                  static_cast<uint8_t>(i % 2 ? 255 : pick(1, 255))};
         const uint32_t fill = static_cast<uint32_t>(pick(0, 0xffffff));
         SDL_FillRect(ours.get(), nullptr, fill);
-        SDL_SetClipRect(sdls.get(), nullptr);  // the renderer leaves its clip on the surface
-        SDL_FillRect(sdls.get(), nullptr, fill);
+        SDL_SetClipRect(sdls, nullptr);  // the renderer leaves its clip on the surface
+        SDL_FillRect(sdls, nullptr, fill);
         if (from.w == to.w && from.h == to.h) continue;  // SDL blits that unscaled
         blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
-        SDL_RenderSetClipRect(sdl.get(), &clip);
-        SDL_SetTextureColorMod(texture, tint[0], tint[1], tint[2]);
-        SDL_SetTextureAlphaMod(texture, tint[3]);
-        SDL_RenderCopy(sdl.get(), texture, &from, &to);
-        SDL_RenderFlush(sdl.get());
-        const size_t n = differingPixels(ours.get(), sdls.get());
+        SDL_RenderSetClipRect(sdl.renderer, &clip);
+        SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
+        SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
+        SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
+        SDL_RenderFlush(sdl.renderer);
+        const size_t n = differingPixels(ours.get(), sdls);
         EXPECT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
                          << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
                          << clip.w << "x" << clip.h;
         differing += n;
         if (differing > 0) break;
     }
-    SDL_DestroyTexture(texture);
 }
 
 }  // namespace
