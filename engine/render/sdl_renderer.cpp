@@ -334,6 +334,16 @@ Rect SdlRenderer::pixelBounds(const Rect& rect, const AffineTransform& transform
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool SdlRenderer::reachesClip(const Rect& rect, const AffineTransform& transform) const {
+    // Widened by a pixel or two for the rounding of edges, so nothing that SDL would draw is skipped.
+    constexpr float kSlack = 2;
+    Rect b = toPixels(transform).applyToRect(rect);
+    b = {b.minX() - kSlack, b.minY() - kSlack, b.size.width + 2 * kSlack, b.size.height + 2 * kSlack};
+    for (const Rect& r : region_)
+        if (!isEmpty(intersect(r, b))) return true;
+    return false;
+}
+
 void SdlRenderer::applyClip(const Rect& r) {
     if (r == appliedClip_) return;
     appliedClip_ = r;
@@ -398,6 +408,7 @@ void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count,
 void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
                               const AffineTransform& transform, Color4B tint) {
     if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
+    if (!reachesClip(dest, transform)) return;  // a row scrolled out of its list costs no more than this
     SDL_Texture* tex = deviceTexture(texture);
     if (!tex) return;
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
@@ -500,7 +511,7 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
 }
 
 void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
-    if (color.a == 0 || region_.empty()) return;
+    if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
     AffineTransform m = toPixels(transform);
     float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
     if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {

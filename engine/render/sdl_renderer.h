@@ -103,6 +103,8 @@ private:
     void refreshOutputSize();
     AffineTransform toPixels(const AffineTransform& t) const;
     Rect pixelBounds(const Rect& rect, const AffineTransform& transform) const;
+    // Whether a node-space rectangle reaches the clip region at all.
+    bool reachesClip(const Rect& rect, const AffineTransform& transform) const;
     // Runs `draw` once per rectangle of the current clip region (not at all when it is empty).
     template <class F>
     void clipped(F&& draw);

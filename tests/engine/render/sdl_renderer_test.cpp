@@ -137,7 +137,7 @@ TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
         {{400, 1000}, 3, 3, -90, false, false, true, 255, white},
         {{800, 1000}, 4.25f, 2.5f, 90, false, true, true, 200, warm},
         {{1200, 1100}, 7, 7, 33, false, false, false, 255, white},
-        {{1700, 1000}, 5, 8, 0, true, true, false, 255, white},
+        {{1450, 1000}, 5, 8, 0, true, true, false, 255, white},  // across the clip's right edge
     };
     auto clip = ClippingNode::create({300, 900, 1200, 300});  // cuts through the lower row
     root->addChild(clip);
@@ -166,4 +166,21 @@ TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
         EXPECT_EQ(differing, 0u) << "frame " << frame;
     }
     EXPECT_EQ(renderer().preparedCopyCount(), std::size(cases)) << "every copy was made ahead";
+}
+
+// A long list under a clip: only the rows the clip shows are drawn, whatever the list's length.
+TEST_F(SdlRendererTest, RowsOutsideTheClipAreNotDrawn) {
+    auto root = Node::create();
+    auto clip = ClippingNode::create({0, 400, 2048, 500});
+    root->addChild(clip);
+    const std::string row = writeSolidPng("row.png", 40, 10, kRed);
+    for (int i = 0; i < 1000; ++i) {
+        auto s = Sprite::create(row);
+        s->setAnchorPoint({0, 0});
+        s->setPosition(100, static_cast<float>(i * 100 + 25));  // rows 4 to 8 fall inside
+        s->setScale(5);
+        clip->addChild(s);
+    }
+    render(*root);
+    EXPECT_EQ(renderer().drawCallsThisFrame(), 5u);
 }
