@@ -142,14 +142,14 @@ TEST(PixelBlendTest, ACopyReadsItsSourceRectangleAndWritesOnlyItsTarget) {
     auto picture = everySourceAtEveryAlpha();
     auto s = rgb888(16, 8);
     SDL_FillRect(s.get(), nullptr, 0x102030);
-    blendCopy(s.get(), {3, 2, 5, 3}, picture.get(), 250, 255, 255, 255, 255, 255);  // opaque row, last columns
+    blendCopy(s.get(), {3, 2, 5, 3}, picture.get(), 250, 253, 255, 255, 255, 255);  // last columns and rows
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x) {
             const uint32_t p = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch)[x];
             const bool inside = x >= 3 && x < 8 && y >= 2 && y < 5;
             if (!inside) {
                 EXPECT_EQ(p & 0xffffff, 0x102030u) << x << "," << y;
-            } else if (y == 2) {
+            } else if (y == 4) {  // the picture's opaque row is copied as it is
                 EXPECT_EQ((p >> 16) & 0xff, uint32_t(250 + x - 3)) << x;
             }
         }
