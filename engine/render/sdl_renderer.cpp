@@ -4,15 +4,31 @@
 #include <SDL_image.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "engine/base/log.h"
+#include "engine/render/pixel_blend.h"
 #include "engine/render/texture.h"
 
 namespace engine {
 namespace {
 
 float roundPx(float v) { return std::floor(v + 0.5f); }
+
+// Copies made ahead: at most this many bytes of them, none wider or taller than a side, each kept
+// while it was drawn within the last frames.
+constexpr size_t kPreparedBudget = 64u << 20;
+constexpr int kMaxCanvasSide = 4096;
+constexpr uint64_t kKeepFrames = 60;
+constexpr int kCanvasMargin = 3;  // clear pixels round a turned copy, for SDL's rounding of its box
+constexpr double kPlainStretch = -1000.0;    // the angle of a copy key that is not turned
+
+uint32_t formatOf(SDL_Texture* t) {
+    uint32_t format = SDL_PIXELFORMAT_ARGB8888;
+    SDL_QueryTexture(t, &format, nullptr, nullptr, nullptr);
+    return format;
+}
 
 SDL_Color sdlColor(Color4B c) { return {c.r, c.g, c.b, c.a}; }
 
@@ -79,12 +95,133 @@ bool FrameImage::savePng(const std::string& path) const {
 
 // ---------------------------------------------------------------- renderer
 
-SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents) : sdl_(target), presents_(presents) {
+SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixels)
+    : sdl_(target), presents_(presents), givenPixels_(pixels) {
     refreshOutputSize();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
 }
 
 SdlRenderer::~SdlRenderer() { sweepUploads(true); }
+
+size_t SdlRenderer::CopyKeyHash::operator()(const CopyKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.texture);
+    for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h * 1000003u ^ std::hash<double>()(k.angle);
+}
+
+void SdlRenderer::setSdlOnly(bool sdlOnly) {
+    sdlOnly_ = sdlOnly;
+    if (sdlOnly) dropPrepared(true);
+}
+
+size_t SdlRenderer::preparedCopyCount() const {
+    size_t n = 0;
+    for (const auto& [key, copy] : prepared_) n += copy.canvas ? 1 : 0;
+    return n;
+}
+
+void SdlRenderer::dropPrepared(bool all) {
+    for (auto it = prepared_.begin(); it != prepared_.end();) {
+        Prepared& p = it->second;
+        if (all || p.source.expired() || p.lastFrame + kKeepFrames < frame_) {
+            if (p.canvas) {
+                SDL_DestroyTexture(p.canvas);
+                SDL_FreeSurface(p.pixels);
+                preparedBytes_ -= static_cast<size_t>(p.width) * p.height * 8;
+            }
+            it = prepared_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+template <class F>
+SdlRenderer::Prepared* SdlRenderer::preparedCopy(SDL_Texture* texture, const Texture& source,
+                                                       const CopyKey& key, int canvasW, int canvasH,
+                                                       uint32_t format, F&& draw) {
+    if (sdlOnly_ || canvasW <= 0 || canvasH <= 0 || canvasW > kMaxCanvasSide || canvasH > kMaxCanvasSide)
+        return nullptr;
+    auto [it, fresh] = prepared_.try_emplace(key);
+    Prepared& p = it->second;
+    const uint64_t last = p.lastFrame;
+    p.lastFrame = frame_;
+    if (fresh) {
+        // A copy seen once may be a size passing by in an animation: SDL draws it.
+        p.source = source.weak_from_this();
+        return nullptr;
+    }
+    if (p.canvas) return &p;
+    const size_t bytes = static_cast<size_t>(canvasW) * canvasH * 8;  // the canvas and its pixels read back
+    if (last + 1 < frame_ || preparedBytes_ + bytes > kPreparedBudget) return nullptr;
+    SDL_Texture* canvas = SDL_CreateTexture(sdl_, format, SDL_TEXTUREACCESS_TARGET, canvasW, canvasH);
+    if (!canvas) return nullptr;
+    if (SDL_SetRenderTarget(sdl_, canvas) != 0) {
+        SDL_DestroyTexture(canvas);
+        return nullptr;
+    }
+    // SDL's own copy with nothing blended or modulated yet: what it would blit at every draw.
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 0);
+    SDL_RenderClear(sdl_);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    draw();
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_Surface* pixels = SDL_CreateRGBSurfaceWithFormat(0, canvasW, canvasH, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (pixels && (format != SDL_PIXELFORMAT_ARGB8888 ||
+                   SDL_RenderReadPixels(sdl_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels->pixels, pixels->pitch) != 0)) {
+        SDL_FreeSurface(pixels);
+        pixels = nullptr;
+    }
+    SDL_SetRenderTarget(sdl_, nullptr);
+    appliedClip_ = {-1, -1, -1, -1};
+    SDL_SetTextureBlendMode(canvas, SDL_BLENDMODE_BLEND);
+    p.canvas = canvas;
+    p.pixels = pixels;
+    p.width = canvasW;
+    p.height = canvasH;
+    preparedBytes_ += bytes;
+    return &p;
+}
+
+void SdlRenderer::drawPrepared(const Prepared& copy, int x, int y, Color4B tint) {
+    const SDL_Rect all{0, 0, copy.width, copy.height}, to{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
+    if (copy.pixels && blendDirect(copy.pixels, all, to, tint)) return;
+    SDL_SetTextureColorMod(copy.canvas, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(copy.canvas, tint.a);
+    SDL_Rect at{x + copy.offsetX, y + copy.offsetY, copy.width, copy.height};
+    clipped(at, [&] { SDL_RenderCopy(sdl_, copy.canvas, nullptr, &at); });
+}
+
+void SdlRenderer::turnedCopy(SDL_Texture* texture, const Texture& source, const SDL_Rect& src, const SDL_FRect& dst,
+                             double angle, int flip, Color4B tint) {
+    auto sdlFlip = static_cast<SDL_RendererFlip>(flip);
+    // SDL turns and flips through fresh surfaces at every draw. Its corner is the truncated one.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const int w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if (w > 0 && h > 0) {
+        // The canvas holds the turned box with a clear margin; the copy's corner sits centred on it.
+        const double turn = angle * std::numbers::pi / 180.0;
+        const double c = std::abs(std::cos(turn)), s = std::abs(std::sin(turn));
+        const int cw = static_cast<int>(std::ceil(w * c + h * s)) + 2 * kCanvasMargin;
+        const int ch = static_cast<int>(std::ceil(w * s + h * c)) + 2 * kCanvasMargin;
+        const int px = (cw - w) / 2, py = (ch - h) / 2;
+        CopyKey key{source.id(), src.x, src.y, src.w, src.h, w, h, angle, flip};
+        Prepared* copy = preparedCopy(texture, source, key, cw, ch, SDL_PIXELFORMAT_ARGB8888, [&] {
+            SDL_FRect at{static_cast<float>(px), static_cast<float>(py), dst.w, dst.h};
+            SDL_RenderCopyExF(sdl_, texture, &src, &at, angle, nullptr, sdlFlip);
+        });
+        if (copy) {
+            copy->offsetX = -px;
+            copy->offsetY = -py;
+            drawPrepared(*copy, x, y, tint);
+            return;
+        }
+    }
+    clipped([&] { SDL_RenderCopyExF(sdl_, texture, &src, &dst, angle, nullptr, sdlFlip); });
+}
 
 void SdlRenderer::refreshOutputSize() {
     int w = 0, h = 0;
@@ -104,6 +241,47 @@ void SdlRenderer::beginFrame() {
     SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
     SDL_RenderClear(sdl_);
+    SDL_Surface* pixels = givenPixels_;
+    if (!pixels && presents_ && sdl_) pixels = SDL_GetWindowSurface(SDL_RenderGetWindow(sdl_));
+    pixels_ = blendableTarget(pixels) && pixels->w == width_ && pixels->h == height_ ? pixels : nullptr;
+}
+
+SDL_Surface* SdlRenderer::directPixels() {
+    // SDL may hold drawing back in a queue: what it has must land before the pixels are touched.
+    if (!pixels_ || sdlOnly_) return nullptr;
+    SDL_RenderFlush(sdl_);
+    return pixels_;
+}
+
+bool SdlRenderer::stretchDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint) {
+    if (!blendablePicture(picture) || from.x < 0 || from.y < 0 || from.w <= 0 || from.h <= 0 ||
+        from.x + from.w > picture->w || from.y + from.h > picture->h)
+        return false;
+    SDL_Surface* pixels = directPixels();
+    if (!pixels) return false;
+    for (const Rect& clip : region_) {
+        blendStretch(pixels, toSdl(clip), picture, from, to, tint.r, tint.g, tint.b, tint.a);
+        ++drawCalls_;
+    }
+    return true;
+}
+
+bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint) {
+    if (!blendablePicture(picture) || from.x < 0 || from.y < 0 || from.x + from.w > picture->w ||
+        from.y + from.h > picture->h || from.w != to.w || from.h != to.h)
+        return false;
+    SDL_Surface* pixels = directPixels();
+    if (!pixels) return false;
+    const Rect box{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
+                   static_cast<float>(to.h)};
+    for (const Rect& clip : region_) {
+        const Rect part = intersect(clip, box);
+        if (isEmpty(part)) continue;
+        const SDL_Rect at = toSdl(part);
+        blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
+        ++drawCalls_;
+    }
+    return true;
 }
 
 void SdlRenderer::endFrame() {
@@ -112,6 +290,8 @@ void SdlRenderer::endFrame() {
         SDL_RenderPresent(sdl_);
     else
         SDL_RenderFlush(sdl_);
+    ++frame_;
+    dropPrepared(false);
     // A texture that went this frame takes its device copy with it: after a soft restart the old
     // run's pictures are gone by the end of the frame that dropped its scene.
     if (Texture::destroyedCount() != destroyedSeen_) sweepUploads(false);
@@ -131,6 +311,7 @@ SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
 }
 
 void SdlRenderer::sweepUploads(bool all) {
+    dropPrepared(all);
     destroyedSeen_ = Texture::destroyedCount();
     for (auto it = uploads_.begin(); it != uploads_.end();) {
         if (all || it->second.source.expired()) {
@@ -153,6 +334,16 @@ Rect SdlRenderer::pixelBounds(const Rect& rect, const AffineTransform& transform
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+bool SdlRenderer::reachesClip(const Rect& rect, const AffineTransform& transform) const {
+    // Widened by a pixel or two for the rounding of edges, so nothing that SDL would draw is skipped.
+    constexpr float kSlack = 2;
+    Rect b = toPixels(transform).applyToRect(rect);
+    b = {b.minX() - kSlack, b.minY() - kSlack, b.size.width + 2 * kSlack, b.size.height + 2 * kSlack};
+    for (const Rect& r : region_)
+        if (!isEmpty(intersect(r, b))) return true;
+    return false;
+}
+
 void SdlRenderer::applyClip(const Rect& r) {
     if (r == appliedClip_) return;
     appliedClip_ = r;
@@ -167,6 +358,18 @@ void SdlRenderer::applyClip(const Rect& r) {
 template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
+        applyClip(r);
+        draw();
+        ++drawCalls_;
+    }
+}
+
+template <class F>
+void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
+    const Rect b{static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.w),
+                 static_cast<float>(bounds.h)};
+    for (const Rect& r : region_) {
+        if (isEmpty(intersect(r, b))) continue;  // nothing of it shows there
         applyClip(r);
         draw();
         ++drawCalls_;
@@ -205,6 +408,7 @@ void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count,
 void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
                               const AffineTransform& transform, Color4B tint) {
     if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
+    if (!reachesClip(dest, transform)) return;  // a row scrolled out of its list costs no more than this
     SDL_Texture* tex = deviceTexture(texture);
     if (!tex) return;
     SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
@@ -221,11 +425,28 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         int flip = (m.a < 0 ? SDL_FLIP_HORIZONTAL : 0) | (m.d > 0 ? SDL_FLIP_VERTICAL : 0);
         if (!region.rotated) {
             SDL_Rect dst = toSdl(box);
-            if (flip == 0)
-                clipped([&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
-            else
-                clipped(
-                    [&] { SDL_RenderCopyEx(sdl_, tex, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip)); });
+            if (flip != 0) {
+                SDL_FRect at{box.origin.x, box.origin.y, box.size.width, box.size.height};
+                turnedCopy(tex, texture, src, at, 0, flip, tint);
+                return;
+            }
+            // SDL stretches a copy that crosses the target's edge into a fresh surface of its whole size.
+            const bool stretched = dst.w != src.w || dst.h != src.h;
+            const bool crossesEdge = dst.x < 0 || dst.y < 0 || dst.x + dst.w > width_ || dst.y + dst.h > height_;
+            if (stretched && crossesEdge) {
+                CopyKey key{texture.id(), src.x, src.y, src.w, src.h, dst.w, dst.h, kPlainStretch, 0};
+                const Prepared* copy = preparedCopy(tex, texture, key, dst.w, dst.h, formatOf(tex), [&] {
+                    SDL_Rect at{0, 0, dst.w, dst.h};
+                    SDL_RenderCopy(sdl_, tex, &src, &at);
+                });
+                if (copy) {
+                    drawPrepared(*copy, dst.x, dst.y, tint);
+                    return;
+                }
+            }
+            if (!stretched && blendDirect(texture.surface(), src, dst, tint)) return;
+            if (stretched && !crossesEdge && stretchDirect(texture.surface(), src, dst, tint)) return;
+            clipped(dst, [&] { SDL_RenderCopy(sdl_, tex, &src, &dst); });
             return;
         }
         // Stored turned clockwise: drawn turned back, with the flips swapped to the stored axes.
@@ -233,9 +454,7 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         SDL_FRect dst{cx - box.size.height / 2, cy - box.size.width / 2, box.size.height, box.size.width};
         int storedFlip =
             (flip & SDL_FLIP_HORIZONTAL ? SDL_FLIP_VERTICAL : 0) | (flip & SDL_FLIP_VERTICAL ? SDL_FLIP_HORIZONTAL : 0);
-        clipped([&] {
-            SDL_RenderCopyExF(sdl_, tex, &src, &dst, -90.0, nullptr, static_cast<SDL_RendererFlip>(storedFlip));
-        });
+        turnedCopy(tex, texture, src, dst, -90.0, storedFlip, tint);
         return;
     }
 
@@ -248,12 +467,10 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
         float w = sx * dest.size.width, h = sy * dest.size.height;
         if (!region.rotated) {
             SDL_FRect dst{c.x - w / 2, c.y - h / 2, w, h};
-            auto flip = mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE;
-            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle, nullptr, flip); });
+            turnedCopy(tex, texture, src, dst, angle, mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE, tint);
         } else {
             SDL_FRect dst{c.x - h / 2, c.y - w / 2, h, w};
-            auto flip = mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
-            clipped([&] { SDL_RenderCopyExF(sdl_, tex, &src, &dst, angle - 90.0, nullptr, flip); });
+            turnedCopy(tex, texture, src, dst, angle - 90.0, mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE, tint);
         }
         return;
     }
@@ -294,12 +511,21 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
 }
 
 void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
-    if (color.a == 0 || region_.empty()) return;
+    if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
     AffineTransform m = toPixels(transform);
     float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
     if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {
         Rect box = pixelBounds(rect, transform);
         if (isEmpty(box)) return;
+        if (SDL_Surface* pixels = color.a != 255 ? directPixels() : nullptr) {
+            // SDL blends a fill one pixel at a time through its generic macros.
+            for (const Rect& clip : region_)
+                if (Rect part = intersect(clip, box); !isEmpty(part)) {
+                    blendFill(pixels, toSdl(part), color.r, color.g, color.b, color.a);
+                    ++drawCalls_;
+                }
+            return;
+        }
         SDL_Rect r = toSdl(box);
         SDL_SetRenderDrawBlendMode(sdl_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
@@ -339,7 +565,7 @@ OffscreenTarget::OffscreenTarget(int width, int height) : width_(width), height_
         logError(std::string("offscreen target: ") + SDL_GetError());
         return;
     }
-    renderer_ = std::make_unique<SdlRenderer>(sdl_, false);
+    renderer_ = std::make_unique<SdlRenderer>(sdl_, false, surface_);
 }
 
 OffscreenTarget::~OffscreenTarget() {

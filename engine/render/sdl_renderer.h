@@ -14,6 +14,8 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Surface;
 struct SDL_Vertex;
+struct SDL_Rect;
+struct SDL_FRect;
 
 namespace engine {
 
@@ -29,7 +31,9 @@ struct FrameImage {
 class SdlRenderer : public Renderer {
 public:
     // Draws through an SDL renderer it does not own; `presents` shows each frame (a window).
-    SdlRenderer(SDL_Renderer* target, bool presents);
+    // `pixels`, when given, is the surface the renderer draws into, which the renderer's own loops
+    // then write too (a window's is looked up at each frame).
+    SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixels = nullptr);
     ~SdlRenderer() override;
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -59,9 +63,37 @@ public:
     uint64_t drawCallsThisFrame() const { return drawCalls_; }
     size_t uploadedTextureCount() const { return uploads_.size(); }
 
+    // Stretched, flipped and turned copies that SDL would make again at every draw are made once,
+    // when the same copy comes back, and kept while it is drawn; blended fills and unscaled blended
+    // copies go through the renderer's own loops. The pixels are SDL's either way: `sdlOnly` draws
+    // everything through SDL itself, so that tests can compare the two.
+    void setSdlOnly(bool sdlOnly);
+    size_t preparedCopyCount() const;
+
 private:
     struct Upload {
         SDL_Texture* texture = nullptr;
+        std::weak_ptr<const Texture> source;
+    };
+    // One copy as SDL makes it: a region, the whole-pixel size it is stretched to, and for a turned
+    // or flipped copy its angle and flips (angle NaN for a plain stretch).
+    struct CopyKey {
+        uint64_t texture;
+        int sx, sy, sw, sh, w, h;
+        double angle;
+        int flip;
+        bool operator==(const CopyKey&) const = default;
+    };
+    struct CopyKeyHash {
+        size_t operator()(const CopyKey& k) const;
+    };
+    // A copy made ahead: `canvas` holds SDL's own stretched (and turned) pixels with a clear margin,
+    // drawn unscaled with its top-left `offset` away from the copy's whole-pixel corner.
+    struct Prepared {
+        SDL_Texture* canvas = nullptr;
+        SDL_Surface* pixels = nullptr;  // the canvas read back, for the renderer's own loop
+        int offsetX = 0, offsetY = 0, width = 0, height = 0;
+        uint64_t lastFrame = 0;
         std::weak_ptr<const Texture> source;
     };
     using Region = std::vector<Rect>;  // disjoint pixel rectangles
@@ -71,14 +103,40 @@ private:
     void refreshOutputSize();
     AffineTransform toPixels(const AffineTransform& t) const;
     Rect pixelBounds(const Rect& rect, const AffineTransform& transform) const;
+    // Whether a node-space rectangle reaches the clip region at all.
+    bool reachesClip(const Rect& rect, const AffineTransform& transform) const;
     // Runs `draw` once per rectangle of the current clip region (not at all when it is empty).
     template <class F>
     void clipped(F&& draw);
+    // The same, skipping the rectangles that `bounds` (target pixels) does not reach.
+    template <class F>
+    void clipped(const SDL_Rect& bounds, F&& draw);
     void applyClip(const Rect& r);
     void geometry(SDL_Texture* texture, const SDL_Vertex* v, int count, const int* indices, int indexCount);
+    // The copy made ahead for `key`, or null while it is drawn through SDL: it is made at its second
+    // draw in two frames, by `draw` on a clear canvas with the texture unblended and unmodulated.
+    template <class F>
+    Prepared* preparedCopy(SDL_Texture* texture, const Texture& source, const CopyKey& key, int canvasW,
+                                 int canvasH, uint32_t format, F&& draw);
+    // Draws a prepared copy whose SDL copy would have had its whole-pixel corner at (x, y).
+    void drawPrepared(const Prepared& copy, int x, int y, Color4B tint);
+    void dropPrepared(bool all);
+    // A turned or flipped copy: prepared when turned by whole quarters, else drawn through SDL.
+    void turnedCopy(SDL_Texture* texture, const Texture& source, const SDL_Rect& src, const SDL_FRect& dst,
+                    double angle, int flip, Color4B tint);
+
+    // The target's pixels for the renderer's own loops, or null where only SDL draws.
+    SDL_Surface* directPixels();
+    // Blends `from` of a 32-bit picture unscaled at `to` through the renderer's own loop; false
+    // (nothing drawn) where that loop cannot, and SDL must.
+    bool blendDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint);
+    // The same stretched over `to`, which lies inside the target.
+    bool stretchDirect(const SDL_Surface* picture, const SDL_Rect& from, const SDL_Rect& to, Color4B tint);
 
     SDL_Renderer* sdl_;
     bool presents_;
+    SDL_Surface* givenPixels_;
+    SDL_Surface* pixels_ = nullptr;
     float designHeight_ = 1536;
     Color4B clear_{0, 0, 0, 255};
     int width_ = 0, height_ = 0;
@@ -90,6 +148,10 @@ private:
     uint64_t destroyedSeen_ = 0;  // Texture::destroyedCount() at the last sweep
     uint64_t drawCalls_ = 0;
     std::vector<SDL_Vertex> scratch_;
+    std::unordered_map<CopyKey, Prepared, CopyKeyHash> prepared_;
+    size_t preparedBytes_ = 0;
+    uint64_t frame_ = 1;
+    bool sdlOnly_ = false;
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

@@ -1,6 +1,8 @@
 #include "engine/render/sdl_renderer.h"
 
+#include "engine/render/clipping_node.h"
 #include "engine/render/color_layer.h"
+#include "engine/render/texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/support/render_fixture.h"
 
@@ -96,3 +98,89 @@ TEST_F(SdlRendererTest, UnbalancedClipsAreReportedNotFatal) {
 }
 
 }  // namespace
+
+// The renderer's own drawing must give SDL's pixels: copies made ahead (stretched across the target's
+// edge, flipped, turned, stored turned, tinted, faded and clipped), unscaled copies and a dim.
+TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
+    auto picture = TextureCache::instance().addImage(writePng("p.png", 37, 23, [](int x, int y) {
+        return Color4B{uint8_t(x * 7), uint8_t(y * 11), uint8_t(200 - x * 3), uint8_t(x == 0 ? 0 : 40 + x * 5)};
+    }));
+    // The same picture stored turned clockwise, as a sheet keeps it.
+    auto stored = TextureCache::instance().addImage(writePng("turned.png", 23, 37, [](int x, int y) {
+        const int ux = y, uy = 22 - x;
+        return Color4B{uint8_t(ux * 7), uint8_t(uy * 11), uint8_t(200 - ux * 3), uint8_t(ux == 0 ? 0 : 40 + ux * 5)};
+    }));
+    auto root = Node::create();
+    auto backdrop = Sprite::create(writePng("back.png", 16, 12, [](int x, int y) {
+        return Color4B{uint8_t(x * 16), uint8_t(y * 20), uint8_t((x + y) * 9), 255};
+    }));
+    backdrop->setAnchorPoint({0, 0});
+    backdrop->setScale(2048.0f / 16, 1536.0f / 12);
+    root->addChild(backdrop);
+    root->addChild(ColorLayer::create({20, 10, 40, 140}, 2048, 700));  // a dim over the lower half
+    struct Case {
+        Vec2 at;
+        float scaleX, scaleY, rotation;
+        bool flipX, flipY, storedTurned;
+        uint8_t opacity;
+        Color3B color;
+    };
+    const Color3B white = Color3B::white(), warm{230, 140, 60};
+    const Case cases[] = {
+        {{-30, 300}, 9.5f, 7.25f, 0, false, false, false, 255, white},  // across the left edge
+        {{2000, 1500}, 6, 5, 0, false, false, false, 180, warm},       // across the top-right corner
+        {{400, 400}, 4.5f, 3, 0, true, false, false, 255, white},
+        {{700, 400}, 3, 4.5f, 0, false, true, false, 128, white},
+        {{1000, 400}, 5, 5, 180, false, false, false, 255, warm},
+        {{1300, 500}, 4, 6, 90, false, false, false, 255, white},
+        {{1600, 500}, 6.5f, 3.5f, 270, true, false, false, 90, white},
+        {{400, 1000}, 3, 3, -90, false, false, true, 255, white},
+        {{800, 1000}, 4.25f, 2.5f, 90, false, true, true, 200, warm},
+        {{1200, 1100}, 7, 7, 33, false, false, false, 255, white},
+        {{1450, 1000}, 5, 8, 0, true, true, false, 255, white},  // across the clip's right edge
+    };
+    auto clip = ClippingNode::create({300, 900, 1200, 300});  // cuts through the lower row
+    root->addChild(clip);
+    for (const Case& c : cases) {
+        SpriteFramePtr frame = c.storedTurned ? SpriteFrame::create(stored, {0, 0, 37, 23}, true, {0, 0}, {37, 23})
+                                              : SpriteFrame::createWithTexture(picture);
+        auto s = Sprite::createWithSpriteFrame(frame);
+        s->setPosition(c.at);
+        s->setScaleX(c.scaleX);
+        s->setScaleY(c.scaleY);
+        s->setRotation(c.rotation);
+        s->setFlippedX(c.flipX);
+        s->setFlippedY(c.flipY);
+        s->setOpacity(c.opacity);
+        s->setColor(c.color);
+        (c.at.y >= 900 && c.at.y <= 1200 ? static_cast<Node&>(*clip) : *root).addChild(s);
+    }
+    renderer().setSdlOnly(true);
+    const FrameImage bySdl = render(*root);
+    renderer().setSdlOnly(false);
+    for (int frame = 1; frame <= 3; ++frame) {
+        const FrameImage made = render(*root);
+        ASSERT_EQ(made.rgb.size(), bySdl.rgb.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < made.rgb.size(); ++i) differing += made.rgb[i] != bySdl.rgb[i];
+        EXPECT_EQ(differing, 0u) << "frame " << frame;
+    }
+    EXPECT_EQ(renderer().preparedCopyCount(), std::size(cases)) << "every copy was made ahead";
+}
+
+// A long list under a clip: only the rows the clip shows are drawn, whatever the list's length.
+TEST_F(SdlRendererTest, RowsOutsideTheClipAreNotDrawn) {
+    auto root = Node::create();
+    auto clip = ClippingNode::create({0, 400, 2048, 500});
+    root->addChild(clip);
+    const std::string row = writeSolidPng("row.png", 40, 10, kRed);
+    for (int i = 0; i < 1000; ++i) {
+        auto s = Sprite::create(row);
+        s->setAnchorPoint({0, 0});
+        s->setPosition(100, static_cast<float>(i * 100 + 25));  // rows 4 to 8 fall inside
+        s->setScale(5);
+        clip->addChild(s);
+    }
+    render(*root);
+    EXPECT_EQ(renderer().drawCallsThisFrame(), 5u);
+}

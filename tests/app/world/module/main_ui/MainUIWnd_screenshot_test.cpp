@@ -64,4 +64,29 @@ TEST_F(LobbyScreenshotTest, EveryTileStateARingMidWayAndTheUnlockPopup) {
     shoot("UnlockNewTheme_popup");
 }
 
+// The lobby's shades, flipped lines and stretched strips drawn from copies made ahead show the
+// pixels SDL draws when it makes every copy afresh.
+TEST_F(LobbyScreenshotTest, CopiesMadeAheadDrawTheLobbyUnchanged) {
+    for (const engine::Size frame : {engine::Size{2048, 1536}, engine::Size{1366, 768}}) {
+        director().screen().frameSize = frame;
+        themes() = {row(1001), row(1002), row(1003, 9), row(1004)};
+        auto s = enter();
+        ASSERT_TRUE(s);
+        run(0.2);
+        engine::OffscreenTarget target(static_cast<int>(frame.width), static_cast<int>(frame.height));
+        ASSERT_TRUE(target.valid());
+        director().setRenderer(&target.renderer());
+        target.renderer().setSdlOnly(true);
+        director().drawFrame();
+        const engine::FrameImage bySdl = target.renderer().readFrame();
+        target.renderer().setSdlOnly(false);
+        for (int i = 0; i < 3; ++i) {
+            director().drawFrame();
+            EXPECT_TRUE(target.renderer().readFrame().rgb == bySdl.rgb) << frame.width << "x" << frame.height;
+        }
+        EXPECT_GT(target.renderer().preparedCopyCount(), 0u);
+        director().setRenderer(nullptr);
+    }
+}
+
 }  // namespace
