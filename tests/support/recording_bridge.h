@@ -116,7 +116,7 @@ public:
     // The fixture's players, and two friends to invite.
     static std::string fixtureFriendsAnswer() {
         return friendsAnswer(fixturePlayers(), nlohmann::json::array({{{"id", "inv-1"}, {"name", "Iris"}},
-                                                                      {{"id", "inv-2"}, {"name", "Jonas"}}}));
+                                                                      {{"id", "inv-2"}, {"name", "Quinn"}}}));
     }
 
     bridge::BridgeResult callJava(const std::string& cls, const std::string& method, const bridge::BridgeArgs& args,

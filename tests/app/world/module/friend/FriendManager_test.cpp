@@ -322,6 +322,57 @@ TEST_F(FriendManagerTest, WindowRepliesReachTheHeldWindowAndAreDroppedOnceItIsGo
     EXPECT_TRUE(logged("query_collect_info_success_s2c arrived with no gifts inbox open; dropped"));
 }
 
+TEST_F(FriendManagerTest, TheInboxAndThePickerGetTheirListsWithoutTheEntriesTheyCannotDrawOrSendBack) {
+    const json good = {{"collectid", "g-1"}, {"userid", "200001"}, {"name", "Ada"},
+                       {"status", 0},        {"flag", 0},          {"iteminfo", {{"itemcount", 5000}}}};
+    auto without = [&](const char* key) {
+        json g = good;
+        g.erase(key);
+        return g;
+    };
+    json noCount = good;
+    noCount["iteminfo"] = json::object();
+    struct Case {
+        json fields;
+        int rows;
+    };
+    const std::vector<Case> inboxCases = {
+        {{{"collectinfos",
+           {good, without("collectid"), without("userid"), without("name"), without("status"), noCount, "text", good}}},
+         2},
+        {json::object(), 0},
+        {{{"collectinfos", {{"not", "a list"}}}}, 0},
+    };
+    for (const Case& c : inboxCases) {
+        auto inbox = openInbox();
+        ASSERT_TRUE(inbox);
+        network->reply("query_collect_info_success_s2c", c.fields);
+        EXPECT_EQ(inbox->rowCount(), c.rows) << c.fields.dump();
+        popwnd().hide(WND_NAME::GIFTS_WND);
+    }
+
+    // 96 redraws the rows of the pending collection.
+    auto inbox = openInbox();
+    network->reply("query_collect_info_success_s2c", {{"collectinfos", {good}}});
+    inbox->collectAll();
+    EXPECT_EQ(network->last().msg["collectids"], json::array({"g-1"}));
+    EXPECT_FALSE(inbox->rowOf(1)->findChildRecursive("Text_collected")->isVisible());
+    network->reply("collect_friend_gift_success_s2c");
+    EXPECT_TRUE(inbox->rowOf(1)->findChildRecursive("Text_collected")->isVisible());
+
+    auto picker = openPicker(true);
+    ASSERT_TRUE(picker);
+    network->reply("query_send_friends_success_s2c", {{"friendinfos",
+                                                       {{{"userid", "200001"}, {"name", "Ada"}},
+                                                        {{"userid", "200002"}},
+                                                        {{"name", "Nobody"}},
+                                                        {{"userid", 3}, {"name", "Three"}},
+                                                        {{"userid", "200003"}, {"name", "Chloe"}}}}});
+    EXPECT_EQ(picker->shownNames(), (std::vector<std::string>{"Ada", "Chloe"}));
+    network->reply("query_send_friends_success_s2c");
+    EXPECT_TRUE(picker->shownNames().empty());
+}
+
 // ---- windows ----
 
 TEST_F(FriendManagerTest, EachWindowIsBuiltOnceOnTheMessageLayerAndItsCloseDestroysIt) {
