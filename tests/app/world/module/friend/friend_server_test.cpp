@@ -78,16 +78,6 @@ protected:
         return out;
     }
 
-    json ledger() {
-        return server->control({{"command", "ledger"}, {"deviceid", engine::Device::instance().getDeviceId()}});
-    }
-    std::vector<std::int64_t> credits(const std::string& cause) {
-        std::vector<std::int64_t> amounts;
-        const json book = ledger();
-        for (const auto& entry : book["entries"])
-            if (entry["cause"] == cause) amounts.push_back(entry["amount"].get<std::int64_t>());
-        return amounts;
-    }
     static engine::NodePtr find(const engine::NodePtr& root, const std::string& name) {
         return root ? root->findChildRecursive(name) : nullptr;
     }
