@@ -2,7 +2,8 @@
 //   BM_PickerBuild      the grid built after reply 90 (goal: under 250 ms at 5,000)
 //   BM_PickerSearch     a search that keeps half of the 5,000 (goal: under 50 ms)
 //   BM_PickerDragFrame  one frame while a finger drags the grid: a touch move, the scroll update, the
-//                       visit and the drawing on the software target (goal: under 4 ms at 5,000)
+//                       visit and the drawing on the software target (goal: under 4 ms at 5,000; with
+//                       0 targets it is the cost of the scene and the picker's frame alone)
 //   BM_PickerDragRatio  both pickers' drag frames in one run (goal: 5,000 within 1.5 times 50)
 // Times are thread CPU time; the ratio benchmark times both sides in turns, the other picker hidden.
 #include <benchmark/benchmark.h>
@@ -60,13 +61,22 @@ public:
     PickerRun(const PickerRun&) = delete;
     PickerRun& operator=(const PickerRun&) = delete;
 
-    std::shared_ptr<FriendInviteWnd> open(int count) {
+    // A picker waiting for its targets.
+    std::shared_ptr<FriendInviteWnd> openEmpty() {
         auto wnd = Node::create<FriendInviteWnd>(true);
         if (auto layer = UIManager::getCurSceneLayer(MSG_LAYER)) layer->addChild(wnd);
-        wnd->query_friends_back(targets(count));
         pickers_.push_back(wnd);
+        return wnd;
+    }
+    std::shared_ptr<FriendInviteWnd> open(int count) {
+        auto wnd = openEmpty();
+        wnd->query_friends_back(targets(count));
         frame();
         return wnd;
+    }
+    void close(const std::shared_ptr<FriendInviteWnd>& wnd) {
+        wnd->removeFromParent();
+        std::erase(pickers_, wnd);
     }
     void showOnly(const NodePtr& shown) {
         for (const auto& w : pickers_) w->setVisible(w == shown);
@@ -109,18 +119,25 @@ private:
     float step_ = 40;
 };
 
+// Each build goes into a picker just opened, as reply 90 does; opening and closing it are not timed.
 void BM_PickerBuild(benchmark::State& state) {
     PickerRun run;
-    auto picker = run.open(0);
     const json reply = targets(static_cast<int>(state.range(0)));
-    double total = 0;
+    double total = 0, cells = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        auto picker = run.openEmpty();
+        state.ResumeTiming();
         const auto t0 = ThreadCpuClock::now();
         picker->query_friends_back(reply);
         total += seconds(ThreadCpuClock::now() - t0);
+        state.PauseTiming();
+        cells = static_cast<double>(picker->checkBoxes().size());
+        run.close(picker);
+        state.ResumeTiming();
     }
     const double meanMs = total * 1000 / static_cast<double>(state.iterations());
-    state.counters["cells"] = static_cast<double>(picker->checkBoxes().size());
+    state.counters["cells"] = cells;
     state.counters["cpu_ms"] = meanMs;
     label(state, meanMs, 250, " ms");
 }
@@ -138,7 +155,7 @@ void BM_PickerSearch(benchmark::State& state) {
         picker->clearSearch();
         state.ResumeTiming();
     }
-    picker->search("Anna");
+    picker->search("Anna");  // for the count
     const double meanMs = total * 1000 / static_cast<double>(state.iterations());
     state.counters["kept"] = static_cast<double>(picker->checkBoxes().size());
     state.counters["cpu_ms"] = meanMs;
@@ -170,7 +187,7 @@ void BM_PickerDragFrame(benchmark::State& state) {
     state.counters["cpu_ms"] = meanMs;
     label(state, meanMs, 4.0, " ms");
 }
-BENCHMARK(BM_PickerDragFrame)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PickerDragFrame)->Arg(0)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Both pickers dragged in one run, in turns of 16 frames, each shown alone in its turn.
 void BM_PickerDragRatio(benchmark::State& state) {

@@ -340,7 +340,7 @@ void Node::unscheduleAll() { Director::instance().scheduler().unscheduleAllForTa
 void Node::setOwnTouchHandler(OwnTouchHandler handler, bool swallow) {
     auto& dispatcher = Director::instance().eventDispatcher();
     if (ownTouchListener_) {
-        dispatcher.removeListener(ownTouchListener_.get());
+        dispatcher.removeListener(ownTouchListener_.get(), this);
         ownTouchListener_.reset();
     }
     if (!handler) return;

@@ -75,6 +75,15 @@ void EventDispatcher::removeListener(const TouchListener* listener) {
     compact();
 }
 
+void EventDispatcher::removeListener(const TouchListener* listener, const Node* node) {
+    auto it = byNode_.find(node);
+    if (it == byNode_.end()) return;
+    for (size_t i : it->second.touch)
+        if (touch_[i].alive && touch_[i].node == node && touch_[i].listener.get() == listener) kill(touch_[i]);
+    orderChanged();
+    compact();
+}
+
 void EventDispatcher::removeKeyListener(const KeyListener* listener) {
     for (auto& e : keys_)
         if (e.alive && e.listener.get() == listener) kill(e);

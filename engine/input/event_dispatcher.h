@@ -24,6 +24,9 @@ public:
     void addListenerWithFixedPriority(const TouchListenerPtr& listener, int priority);
     void addKeyListener(const KeyListenerPtr& listener, Node* node);
     void removeListener(const TouchListener* listener);
+    // The same for a listener added with the node's scene-graph priority: found through the node's own
+    // entries, so a tree of many widgets pays for its own listeners only.
+    void removeListener(const TouchListener* listener, const Node* node);
     void removeKeyListener(const KeyListener* listener);
     void removeListenersForTarget(const Node* node, bool recursive = true);
     void removeAllListeners();

@@ -1,6 +1,7 @@
 #include "engine/ui/layout_loader.h"
 
 #include "engine/base/log.h"
+#include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/file_utils.h"
 
@@ -44,6 +45,8 @@ LayoutLoader& LayoutLoader::instance() {
 void registerStandardTypes(LayoutLoader& loader);  // widget_types.cpp
 
 LayoutLoader::LayoutLoader() {
+    // A patched layout must be read again after a soft restart.
+    Director::instance().addPurgeHook([this] { purgeDocuments(); });
     registerType("Node", [](const NodeSpec&) { return Node::create(); });
     registerType("Layer", [](const NodeSpec&) { return std::static_pointer_cast<Node>(Node::create<Layer>()); });
     registerStandardTypes(*this);
@@ -130,12 +133,25 @@ LoadedLayout LayoutLoader::load(const std::string& path) {
         logWarning("layout " + path + ": file not found");
         return {};
     }
+    // A window that makes one row per entry loads the same file thousands of times.
+    std::error_code sizeError, timeError;
+    const std::uintmax_t size = std::filesystem::file_size(full, sizeError);
+    const auto modified = std::filesystem::last_write_time(full, timeError);
+    const bool stamped = !sizeError && !timeError;
+    if (auto it = documents_.find(full);
+        stamped && it != documents_.end() && it->second.size == size && it->second.modified == modified)
+        return loadFromJson(*it->second.json, path);
+
     auto doc = nlohmann::json::parse(files.getStringFromFile(full), nullptr, false);
     if (doc.is_discarded()) {
+        documents_.erase(full);
         logWarning("layout " + path + ": not valid JSON");
         return {};
     }
-    return loadFromJson(doc, path);
+    if (!stamped) return loadFromJson(doc, path);
+    auto parsed = std::make_shared<const nlohmann::json>(std::move(doc));
+    documents_[full] = {size, modified, parsed};
+    return loadFromJson(*parsed, path);
 }
 
 // ---------------------------------------------------------------- check

@@ -2,6 +2,8 @@
 // Loads a UI layout file of our own JSON format (see docs/layout-format.md) into a node tree.
 // A layout sits at exactly the path the client names ("ui/common/setting.csb" ...), found through
 // the search paths, so a patch or a theme package replaces it like any other file.
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,8 +36,12 @@ public:
 
     static LayoutLoader& instance();
 
-    // Loads through the search paths; a missing or malformed file is logged and gives no root.
+    // Loads through the search paths; a missing or malformed file is logged and gives no root. A file
+    // is read and parsed once while it stays unchanged (same size and modification time); the parsed
+    // files are dropped with the director's cached data at a soft restart.
     LoadedLayout load(const std::string& path);
+    void purgeDocuments() { documents_.clear(); }
+    size_t cachedDocumentCount() const { return documents_.size(); }
     // Builds from JSON already in memory.
     LoadedLayout loadFromJson(const nlohmann::json& doc, const std::string& source);
 
@@ -53,6 +59,12 @@ private:
     NodePtr build(const nlohmann::json& json, const std::string& source, int depth);
 
     std::map<std::string, Factory> factories_;
+    struct Document {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::shared_ptr<const nlohmann::json> json;
+    };
+    std::map<std::string, Document> documents_;  // by full path
 };
 
 // Problems the layout check reports for one file: unknown node types, frames or pictures that do

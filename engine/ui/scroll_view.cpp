@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine/base/clock.h"
 #include "engine/base/error_boundary.h"
@@ -21,10 +22,36 @@ float easeOutCubic(float t) { return 1 - (1 - t) * (1 - t) * (1 - t); }
 
 }  // namespace
 
+namespace {
+
+// The inner container: with a view rectangle set (in its own space), it visits only the children
+// whose box meets it.
+class InnerContainer : public Node {
+public:
+    std::optional<Rect> view;
+
+    void visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf) override {
+        if (!view) {
+            Node::visitChildren(renderer, state, beforeSelf);
+            return;
+        }
+        for (const NodePtr& child : sortedChildren()) {
+            if ((child->getLocalZOrder() < 0) != beforeSelf) continue;
+            // A box that only touches the view's edge has nothing inside it.
+            const Rect box = child->getBoundingBox();
+            if (box.maxX() > view->minX() && box.minX() < view->maxX() && box.maxY() > view->minY() &&
+                box.minY() < view->maxY())
+                child->visit(renderer, state);
+        }
+    }
+};
+
+}  // namespace
+
 ScrollView::ScrollView() {
     wrapChildVisits();
     setAnchorPoint({0, 0});
-    inner_ = Node::create();
+    inner_ = Node::create<InnerContainer>();
     inner_->setAnchorPoint({0, 0});
 }
 
@@ -320,11 +347,17 @@ void ScrollView::jumpToPercentHorizontal(float percent) {
 }
 
 void ScrollView::visitChildren(Renderer& renderer, const DrawState& state, bool beforeSelf) {
+    Size view = getContentSize();
+    auto& inner = static_cast<InnerContainer&>(*inner_);
+    const Vec2 at = inner.getPosition();
+    if (clipping_ && culling_ && inner.getScaleX() == 1 && inner.getScaleY() == 1 && inner.getRotation() == 0)
+        inner.view = Rect(-at.x, -at.y, view.width, view.height);
+    else
+        inner.view.reset();
     if (!clipping_) {
         Node::visitChildren(renderer, state, beforeSelf);
         return;
     }
-    Size view = getContentSize();
     renderer.pushClip({0, 0, view.width, view.height}, state.transform, false);
     Node::visitChildren(renderer, state, beforeSelf);
     renderer.popClip();

@@ -52,6 +52,11 @@ public:
     bool isInertiaScrollEnabled() const { return inertia_; }
     void setClippingEnabled(bool on) { clipping_ = on; }
     bool isClippingEnabled() const { return clipping_; }
+    // While clipping, skips the inner container's children whose box lies wholly outside the view, so
+    // a long list costs what its visible rows cost. Off by default: only for lists whose rows draw inside
+    // their own boxes (a plain holder node without a size would never be drawn).
+    void setCullingEnabled(bool on) { culling_ = on; }
+    bool isCullingEnabled() const { return culling_; }
     void addEventListener(EventCallback cb) { eventCallback_ = std::move(cb); }
 
     // Animated scrolls (time in seconds; attenuated eases out) and instant jumps.
@@ -107,6 +112,7 @@ private:
     bool bounce_ = true;
     bool inertia_ = true;
     bool clipping_ = true;
+    bool culling_ = false;
     EventCallback eventCallback_;
 
     bool pressed_ = false;

@@ -1,5 +1,7 @@
 #include "engine/ui/text.h"
 
+#include <algorithm>
+
 #include "engine/render/bitmap_label.h"
 #include "engine/render/label.h"
 
@@ -31,12 +33,14 @@ void Text::init() {
 // The widget's box is the label's box, so callers can place things by the text's own width.
 void Text::refresh() {
     if (!label_) return;
-    label_->setString(text_);
-    label_->setFontName(font_);
+    // Only what changed reaches the label: every change of its font, size, wrap or text lays the text
+    // out again, and a layout sets each property of a text in turn.
+    if (label_->getFontName() != font_) label_->setFontName(font_);
     label_->setFontSize(fontSize_);
     label_->setTextColor({textColor_.r, textColor_.g, textColor_.b, 255});
     label_->setHorizontalAlignment(toLabel(align_));
-    label_->setMaxLineWidth(width_);
+    if (label_->getMaxLineWidth() != std::max(0.0f, width_)) label_->setMaxLineWidth(width_);
+    label_->setString(text_);
     label_->setPosition(0, 0);
     Widget::setContentSize(label_->getContentSize());
 }

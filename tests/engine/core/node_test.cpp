@@ -5,6 +5,7 @@
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
 #include "support/engine_fixture.h"
+#include "support/null_renderer.h"
 
 using namespace engine;
 
@@ -169,16 +170,7 @@ public:
     void draw(Renderer&, const DrawState& state) override { drawn = state.transform; }
 };
 
-class NoRenderer final : public Renderer {
-public:
-    void beginFrame() override {}
-    void endFrame() override {}
-    void drawTexture(const Texture&, const TextureRegion&, const Rect&, const AffineTransform&, Color4B) override {}
-    void drawTriangles(const Texture*, const Vertex*, size_t, const AffineTransform&) override {}
-    void fillRect(const Rect&, const AffineTransform&, Color4B) override {}
-    void pushClip(const Rect&, const AffineTransform&, bool) override {}
-    void popClip() override {}
-};
+using NoRenderer = testing_support::NullRenderer;
 
 TEST_F(NodeTest, TransformKeptBetweenVisitsFollowsEveryChangeAndANewParent) {
     auto root = Node::create();

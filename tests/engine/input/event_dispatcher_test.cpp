@@ -237,4 +237,26 @@ TEST_F(EventDispatcherTest, KeyListenerRemovedByAnEarlierOneIsNotCalled) {
     EXPECT_EQ(order, (std::vector<std::string>{"first F5"}));
 }
 
+TEST_F(EventDispatcherTest, ReplacingANodesOwnHandlerLeavesOneListenerAndOthersIntact) {
+    auto scene = runScene();
+    auto node = box(scene, 0, 0, 100, 100);
+    auto other = box(scene, 200, 0, 100, 100);
+    listenOn(other, "other", true);
+    node->setTouchEnabled(true);
+    std::vector<std::string> calls;
+    const size_t before = dispatcher().touchListenerCount();
+    for (const char* name : {"first", "second", "third"})
+        node->setOwnTouchHandler([&calls, name](TouchPhase phase, const Touch&) {
+            if (phase == TouchPhase::Began) calls.push_back(name);
+            return true;
+        });
+    EXPECT_EQ(dispatcher().touchListenerCount(), before + 1);
+    dispatcher().tap({50, 50});
+    dispatcher().tap({250, 50});
+    EXPECT_EQ(calls, std::vector<std::string>{"third"});
+    EXPECT_EQ(events, (std::vector<std::string>{"other began", "other ended"}));
+    node->setOwnTouchHandler({});
+    EXPECT_EQ(dispatcher().touchListenerCount(), before);
+}
+
 }  // namespace

@@ -109,6 +109,42 @@ TEST_F(LayoutLoaderTest, LoadsByPathThroughTheSearchPathsAndReportsMissingFiles)
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(LayoutLoaderTest, AFileIsParsedOnceUntilItChangesOrTheCachesArePurged) {
+    auto dir = std::filesystem::temp_directory_path() / ("layout_cache_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "ui");
+    const auto file = dir / "ui/row.csb";
+    std::ofstream(file) << kWindow.dump();
+    auto& files = FileUtils::instance();
+    auto saved = files.getSearchPaths();
+    files.addSearchPath(dir.string(), true);
+    auto& loader = LayoutLoader::instance();
+    loader.purgeDocuments();
+
+    auto first = loader.load("ui/row.csb");
+    auto second = loader.load("ui/row.csb");
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(first.root, second.root) << "every load builds its own tree";
+    EXPECT_EQ(loader.cachedDocumentCount(), 1u);
+    second.root->getChildByName("TopNode")->setPosition(1, 1);
+    EXPECT_EQ(loader.load("ui/row.csb").root->getChildByName("TopNode")->getPosition(), Vec2(10, 20));
+
+    // A file written again (here one of another size) is read again.
+    json changed = kWindow;
+    changed["root"]["name"] = "ChangedRoot";
+    std::ofstream(file, std::ios::trunc) << changed.dump();
+    EXPECT_EQ(loader.load("ui/row.csb").root->getName(), "ChangedRoot");
+    std::ofstream(file, std::ios::trunc) << "{ not json";
+    EXPECT_FALSE(loader.load("ui/row.csb"));
+    EXPECT_EQ(loader.cachedDocumentCount(), 0u);
+
+    std::ofstream(file, std::ios::trunc) << kWindow.dump();
+    EXPECT_TRUE(loader.load("ui/row.csb"));
+    director().purgeCachedData();
+    EXPECT_EQ(loader.cachedDocumentCount(), 0u);
+    files.setSearchPaths(saved);
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(LayoutLoaderTest, CheckReportsUnknownTypesMissingFramesAndBadValues) {
     json doc = json::parse(R"({ "root": { "type": "Node", "name": "Root", "children": [
         { "type": "Button", "name": "Button_ok", "normal": "btn_ok.png", "pressed": "btn_gone.png" },

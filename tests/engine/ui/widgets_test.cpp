@@ -3,6 +3,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "support/engine_fixture.h"
+#include "support/null_renderer.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -118,6 +119,47 @@ protected:
     std::vector<ScrollEventType> events;
     std::vector<Vec2> offsets;
 };
+
+// A node that counts how often it is drawn.
+class CountingNode : public Node {
+public:
+    void draw(Renderer&, const DrawState&) override { ++draws; }
+    int draws = 0;
+};
+
+TEST_F(ScrollViewTest, CullingSkipsTheRowsOutsideTheViewAndIsOffByDefault) {
+    // Nine rows of 100 in an inner area of 900: the view shows rows 7 to 9 at the top.
+    std::vector<std::shared_ptr<CountingNode>> rows;
+    for (int i = 0; i < 9; ++i) {
+        auto row = Node::create<CountingNode>();
+        row->setContentSize({200, 100});
+        row->setPosition(0, static_cast<float>(i) * 100);
+        view->getInnerContainer().addChild(row);
+        rows.push_back(row);
+    }
+    testing_support::NullRenderer renderer;
+    auto drawn = [&] {
+        std::vector<int> out;
+        for (auto& row : rows) {
+            out.push_back(row->draws);
+            row->draws = 0;
+        }
+        return out;
+    };
+    scene->visit(renderer, {});
+    EXPECT_EQ(drawn(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+
+    view->setCullingEnabled(true);
+    scene->visit(renderer, {});
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 0, 0, 0, 0, 0, 1, 1, 1}));
+    view->setInnerContainerPosition({0, -250});  // rows 3 to 6 in part
+    scene->visit(renderer, {});
+    EXPECT_EQ(drawn(), (std::vector<int>{0, 0, 1, 1, 1, 1, 0, 0, 0}));
+    // Without clipping every row may show.
+    view->setClippingEnabled(false);
+    scene->visit(renderer, {});
+    EXPECT_EQ(drawn(), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 1, 1}));
+}
 
 TEST_F(ScrollViewTest, StartsAtTheTopAndDragsWithScrollEventsCarryingTheOffset) {
     EXPECT_EQ(view->getInnerContainerPosition(), Vec2(0, -600));

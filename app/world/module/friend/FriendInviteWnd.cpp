@@ -30,6 +30,7 @@ void FriendInviteWnd::init() {
     friend_ui::loadSheets();
     csb = friend_ui::loadCentred(*this, kLayout);
     grid_ = control<engine::ui::ScrollView>(csb, "ScrollView_friends");
+    if (grid_) grid_->setCullingEnabled(true);  // cells draw inside their boxes; thousands of them
     all_ = control<engine::ui::CheckBox>(csb, "CheckBox_all");
     addSearchField();
     show(control(csb, "TextField_search"), false);
@@ -54,12 +55,11 @@ void FriendInviteWnd::init() {
         });
         return;
     }
+    std::vector<nlohmann::json> entries;
     for (auto& entry : friend_ui::validEntries(friend_ui::storedInvitable(), friend_ui::isInvitable,
                                                "invitable friends"))
-        full_.push_back(std::move(entry.record));
-    shown_.resize(full_.size());
-    for (std::size_t i = 0; i < full_.size(); ++i) shown_[i] = i;
-    buildGrid();
+        entries.push_back(std::move(entry.record));
+    takeFullList(std::move(entries));
 }
 
 void FriendInviteWnd::addSearchField() {
@@ -90,9 +90,28 @@ void FriendInviteWnd::addSearchField() {
 }
 
 void FriendInviteWnd::query_friends_back(const nlohmann::json& list) {
-    full_.clear();
+    std::vector<nlohmann::json> entries;
     for (auto& entry : friend_ui::validEntries(list, friend_ui::isGiftTarget, "gift targets"))
-        full_.push_back(std::move(entry.record));
+        entries.push_back(std::move(entry.record));
+    takeFullList(std::move(entries));
+}
+
+void FriendInviteWnd::takeFullList(std::vector<nlohmann::json> entries) {
+    full_ = std::move(entries);
+    cells_.clear();
+    boxes_.clear();
+    if (grid_) {
+        grid_->getInnerContainer().removeAllChildren();
+        cells_.reserve(full_.size());
+        for (const auto& entry : full_) {
+            cells_.push_back(makeCell(entry));
+            if (cells_.back().node) grid_->getInnerContainer().addChild(cells_.back().node);
+        }
+    }
+    showAll();
+}
+
+void FriendInviteWnd::showAll() {
     shown_.resize(full_.size());
     for (std::size_t i = 0; i < full_.size(); ++i) shown_[i] = i;
     buildGrid();
@@ -108,64 +127,47 @@ void FriendInviteWnd::search(const std::string& text) {
 
 void FriendInviteWnd::clearSearch() {
     if (field_) field_->setString("");
-    shown_.resize(full_.size());
-    for (std::size_t i = 0; i < full_.size(); ++i) shown_[i] = i;
-    buildGrid();
+    showAll();
 }
 
 bool FriendInviteWnd::allSelected() const { return all_ && all_->isSelected(); }
 
 void FriendInviteWnd::buildGrid() {
     boxes_.clear();
-    rows_.clear();
     if (!grid_) return;
-    engine::Node& inner = grid_->getInnerContainer();
-    inner.removeAllChildren();
     const engine::Size view = grid_->getContentSize();
     grid_->setInnerContainerSize(view);
+    for (const Cell& cell : cells_)
+        if (cell.node) cell.node->setVisible(false);
     if (shown_.empty()) return;
 
     const std::size_t n = shown_.size();
-    const std::size_t rows = (n + 1) / 2;
+    const float rows = static_cast<float>((n + 1) / 2);
+    const float h = cellSize_.height;
+    const bool scrolls = rows * h > view.height;
+    if (scrolls) grid_->setInnerContainerSize({view.width, rows * h});
     boxes_.reserve(n);
-    rows_.reserve(rows);
-    engine::Size cell;
-    for (std::size_t r = 0; r < rows; ++r) {
-        auto row = engine::Node::create<engine::Node>();
-        row->setTag(static_cast<int>(r) + 1);
-        for (std::size_t column = 0; column < 2 && 2 * r + column < n; ++column) {
-            auto item = makeCell(2 * r + column, static_cast<float>(column) * cell.width);
-            if (!item) continue;
-            if (cell.width == 0) cell = item->getContentSize();  // the first cell is in column 1
-            row->addChild(item);
-        }
-        row->setContentSize({2 * cell.width, cell.height});
-        rows_.push_back(row);
-    }
-    const float h = cell.height;
-    const float total = static_cast<float>(rows) * h;
-    const bool scrolls = total > view.height;
-    if (scrolls) grid_->setInnerContainerSize({view.width, total});
-    for (std::size_t r = 0; r < rows; ++r) {
-        const float i = static_cast<float>(r + 1);
-        rows_[r]->setPosition(0, scrolls ? (static_cast<float>(rows) - i) * h : view.height - i * h);
-        inner.addChild(rows_[r]);
+    for (std::size_t k = 0; k < n; ++k) {
+        const Cell& cell = cells_[shown_[k]];
+        boxes_.push_back(cell.box);
+        if (cell.box) cell.box->setSelected(allSelected());
+        if (!cell.node) continue;
+        // Entry k + 1 sits in row k / 2 + 1, left column for odd entry numbers, right for even ones.
+        const float row = static_cast<float>(k / 2 + 1);
+        cell.node->setTag(static_cast<int>(k) + 1);
+        cell.node->setPosition(static_cast<float>(k % 2) * cellSize_.width,
+                               scrolls ? (rows - row) * h : view.height - row * h);
+        cell.node->setVisible(true);
     }
     grid_->jumpToTop();
 }
 
-engine::NodePtr FriendInviteWnd::makeCell(std::size_t shown, float x) {
+FriendInviteWnd::Cell FriendInviteWnd::makeCell(const nlohmann::json& entry) {
     auto item = friend_ui::loadLayout(kCellLayout);
-    if (!item) return nullptr;
-    const nlohmann::json& entry = full_[shown_[shown]];
-    item->setTag(static_cast<int>(shown) + 1);
-    item->setPosition(x, 0);
+    if (!item) return {};
+    cellSize_ = item->getContentSize();
     auto box = control<engine::ui::CheckBox>(item, "CheckBox_select");
-    if (box) {
-        box->setSelected(allSelected());
-        box->setTouchEnabled(false);  // the cell's touch area toggles it
-    }
-    boxes_.push_back(box);
+    if (box) box->setTouchEnabled(false);  // the cell's touch area toggles it
     friend_ui::setText(item, "Text_username", friend_ui::textOf(entry, "name"));
     friend_ui::showStoredPhoto(control(item, "Sprite_userpic"), friend_ui::textOf(entry, giftMode_ ? "userid" : "name"));
 
@@ -189,7 +191,12 @@ engine::NodePtr FriendInviteWnd::makeCell(std::size_t shown, float x) {
             }
         });
     }
-    return item;
+    return {item, box};
+}
+
+engine::NodePtr FriendInviteWnd::cellOf(int number) const {
+    if (number < 1 || number > static_cast<int>(shown_.size())) return nullptr;
+    return cells_[shown_[static_cast<std::size_t>(number - 1)]].node;
 }
 
 void FriendInviteWnd::selectAll(bool selected) {

@@ -51,23 +51,35 @@ public:
     // The names of the shown entries, in grid order.
     std::vector<std::string> shownNames() const;
     const std::vector<std::shared_ptr<engine::ui::CheckBox>>& checkBoxes() const { return boxes_; }
-    // The row holders of the grid, row 1 first.
-    const std::vector<engine::NodePtr>& gridRows() const { return rows_; }
+    // The cell of shown entry `number` (from 1), or null.
+    engine::NodePtr cellOf(int number) const;
+    // Rows of the grid: ceil(shown entries / 2).
+    int rowCount() const { return static_cast<int>((shown_.size() + 1) / 2); }
     std::shared_ptr<engine::ui::ScrollView> grid() const { return grid_; }
     std::shared_ptr<engine::ui::TextField> searchField() const { return field_; }
     engine::NodePtr layout() const { return csb; }
 
 private:
+    struct Cell {
+        engine::NodePtr node;
+        std::shared_ptr<engine::ui::CheckBox> box;
+    };
     void addSearchField();
+    // A new full list: its cells are made, every entry shown.
+    void takeFullList(std::vector<nlohmann::json> entries);
+    void showAll();
+    // Lays the shown entries' cells out in two columns (row 1 at the top) and hides the others; every
+    // check box starts as select all says.
     void buildGrid();
-    engine::NodePtr makeCell(std::size_t shown, float x);
+    Cell makeCell(const nlohmann::json& entry);
     bool allSelected() const;
 
     bool giftMode_;
     std::vector<nlohmann::json> full_;  // the readable entries, in list order
+    std::vector<Cell> cells_;           // one per entry of full_, made when the list arrives
     std::vector<std::size_t> shown_;    // places in full_ of the entries shown
     std::vector<std::shared_ptr<engine::ui::CheckBox>> boxes_;  // one per shown entry, in order
-    std::vector<engine::NodePtr> rows_;
+    engine::Size cellSize_;
     std::shared_ptr<engine::ui::ScrollView> grid_;
     std::shared_ptr<engine::ui::CheckBox> all_;
     std::shared_ptr<engine::ui::TextField> field_;

@@ -53,6 +53,7 @@ void GiftsWnd::init() {
     noGifts_ = control(csb, "Node_no_gifts");
     connect_ = control(csb, "Node_connect");
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_gifts");
+    if (list_) list_->setCullingEnabled(true);  // rows draw inside their holders
 
     // Opening look: tab 1 as the layout draws it, tabs 2 and 3 dimmed; the gifts tab holds its empty
     // state until the received list arrives.

@@ -10,6 +10,7 @@
 #include "app/utils/string_util.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/module/friend/FriendManagerInterface.h"
+#include "app/world/module/friend/friend_ui.h"
 #include "app/world/module/main_ui/MainBottomWnd.h"
 #include "app/world/module/main_ui/MainUIData.h"
 #include "app/world/module/main_ui/UICenterManagerInterface.h"
@@ -421,16 +422,7 @@ void MainBottomWnd::modifyRankSuccess(const nlohmann::json& entries) {
     updateFriendsInfo();
 }
 
-nlohmann::json MainBottomWnd::invitable() const {
-    const std::string stored = userdata_util::get_str(setting_key::INVITE_FRIENDS, "");
-    if (stored.empty()) return nlohmann::json::array();
-    nlohmann::json entries = nlohmann::json::parse(stored, nullptr, false);
-    if (!entries.is_array()) {
-        engine::logWarning("friends: the stored invitable friends are not a list; none are shown");
-        return nlohmann::json::array();
-    }
-    return entries;
-}
+nlohmann::json MainBottomWnd::invitable() const { return friend_ui::storedInvitable(); }
 
 void MainBottomWnd::updateFriendsInfo() {
     const nlohmann::json invites = invitable();

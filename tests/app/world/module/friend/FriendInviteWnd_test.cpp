@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-class FriendInviteWndTest : public testing_support::FriendWindowsTest {
+class FriendInviteWndTest : public friend_window_support::FriendWindowsTest {
 protected:
     static json targets(const std::vector<std::string>& names) {
         json list = json::array();
@@ -37,10 +37,12 @@ protected:
         for (const auto& box : wnd.checkBoxes()) out.push_back(box && box->isSelected());
         return out;
     }
-    static engine::NodePtr cell(const FriendInviteWnd& wnd, int number) {
-        const auto& rows = wnd.gridRows();
-        const auto row = static_cast<std::size_t>((number - 1) / 2);
-        return row < rows.size() ? rows[row]->getChildByTag(number) : nullptr;
+    static engine::NodePtr cell(const FriendInviteWnd& wnd, int number) { return wnd.cellOf(number); }
+    // The cells drawn in the grid.
+    static std::size_t visibleCells(const FriendInviteWnd& wnd) {
+        std::size_t n = 0;
+        for (const auto& child : wnd.grid()->getInnerContainer().getChildren()) n += child->isVisible() ? 1 : 0;
+        return n;
     }
     json gifts() const { return friends->sent("send_friend_gift_c2s"); }
 };
@@ -51,7 +53,8 @@ TEST_F(FriendInviteWndTest, GiftModeAsksForTheTargetsAndWaitsForTheReply) {
     ASSERT_TRUE(wnd);
     ASSERT_EQ(friends->sent("query_send_friends_c2s").size(), 1u);
     EXPECT_EQ(friends->sent("query_send_friends_c2s")[0], (json{{"opentype", 5012}, {"sendtype", 1}}));
-    EXPECT_TRUE(wnd->gridRows().empty());
+    EXPECT_EQ(wnd->rowCount(), 0);
+    EXPECT_EQ(visibleCells(*wnd), 0u);
     EXPECT_FALSE(shown(wnd->layout(), "TextField_search"));
     EXPECT_TRUE(wnd->searchField()->isVisible());
     EXPECT_EQ(wnd->searchField()->getPlaceHolder(), "Search friends");
@@ -60,19 +63,20 @@ TEST_F(FriendInviteWndTest, GiftModeAsksForTheTargetsAndWaitsForTheReply) {
 
 TEST_F(FriendInviteWndTest, FiveEntriesMakeThreeRowsTheLastHoldingOnlyItsLeftCell) {
     auto wnd = giftPicker({"A1", "A2", "A3", "A4", "A5"});
-    const auto& rows = wnd->gridRows();
-    ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(rows[0]->getChildrenCount(), 2u);
-    EXPECT_EQ(rows[2]->getChildrenCount(), 1u);
+    ASSERT_EQ(wnd->rowCount(), 3);
+    ASSERT_EQ(visibleCells(*wnd), 5u);
+    EXPECT_EQ(wnd->checkBoxes().size(), 5u);
     EXPECT_EQ(text(cell(*wnd, 5), "Text_username"), "A5");
-    EXPECT_EQ(cell(*wnd, 5)->getPosition().x, 0);
-    EXPECT_EQ(cell(*wnd, 2)->getPosition().x, cell(*wnd, 1)->getContentSize().width);
+    EXPECT_FALSE(cell(*wnd, 6));
+    const float w = cell(*wnd, 1)->getContentSize().width, h = cell(*wnd, 1)->getContentSize().height;
+    for (int number : {1, 3, 5}) EXPECT_EQ(cell(*wnd, number)->getPosition().x, 0) << number;
+    for (int number : {2, 4}) EXPECT_EQ(cell(*wnd, number)->getPosition().x, w) << number;
     // Row 1 at the top of the view: three rows fit, so they hang from its top edge.
     const float view = wnd->grid()->getContentSize().height;
-    const float h = cell(*wnd, 1)->getContentSize().height;
-    EXPECT_EQ(rows[0]->getPosition().y, view - h);
-    EXPECT_EQ(rows[2]->getPosition().y, view - 3 * h);
-    EXPECT_EQ(wnd->checkBoxes().size(), 5u);
+    EXPECT_EQ(cell(*wnd, 1)->getPosition().y, view - h);
+    EXPECT_EQ(cell(*wnd, 2)->getPosition().y, view - h);
+    EXPECT_EQ(cell(*wnd, 5)->getPosition().y, view - 3 * h);
+    EXPECT_EQ(cell(*wnd, 5)->getTag(), 5);
 }
 
 TEST_F(FriendInviteWndTest, AGridTallerThanTheViewGrowsTheInnerArea) {
@@ -80,10 +84,13 @@ TEST_F(FriendInviteWndTest, AGridTallerThanTheViewGrowsTheInnerArea) {
     for (int i = 1; i <= 21; ++i) names.push_back("F" + std::to_string(i));
     auto wnd = giftPicker(names);
     const float h = cell(*wnd, 1)->getContentSize().height;
-    ASSERT_EQ(wnd->gridRows().size(), 11u);
+    ASSERT_EQ(wnd->rowCount(), 11);
     EXPECT_EQ(wnd->grid()->getInnerContainerSize().height, 11 * h);
-    EXPECT_EQ(wnd->gridRows()[0]->getPosition().y, 10 * h);
-    EXPECT_EQ(wnd->gridRows()[10]->getPosition().y, 0);
+    EXPECT_EQ(cell(*wnd, 1)->getPosition().y, 10 * h);
+    EXPECT_EQ(cell(*wnd, 21)->getPosition().y, 0);
+    // The grid opens on row 1.
+    const engine::Rect view = wnd->grid()->getWorldBoundingBox();
+    EXPECT_NEAR(cell(*wnd, 1)->getWorldBoundingBox().maxY(), view.maxY(), 0.5f);
 }
 
 TEST_F(FriendInviteWndTest, SearchKeepsTheNamesHoldingTheTypedBytes) {
@@ -107,7 +114,10 @@ TEST_F(FriendInviteWndTest, SearchKeepsTheNamesHoldingTheTypedBytes) {
         typeSearch(*wnd, c.typed);
         EXPECT_EQ(wnd->shownNames(), c.kept);
         EXPECT_EQ(wnd->checkBoxes().size(), c.kept.size());
-        EXPECT_EQ(wnd->gridRows().size(), (c.kept.size() + 1) / 2);
+        EXPECT_EQ(wnd->rowCount(), static_cast<int>((c.kept.size() + 1) / 2));
+        EXPECT_EQ(visibleCells(*wnd), c.kept.size());
+        for (std::size_t k = 0; k < c.kept.size(); ++k)
+            EXPECT_EQ(text(cell(*wnd, static_cast<int>(k) + 1), "Text_username"), c.kept[k]);
     }
 }
 
@@ -240,7 +250,7 @@ TEST_F(FriendInviteWndTest, InviteModeListsTheStoredFriendsAndJoinsTheTokensWith
 TEST_F(FriendInviteWndTest, BadRepliesAndSettingsShowAnEmptyGrid) {
     userdata_util::save_str(setting_key::INVITE_FRIENDS, "not json");
     auto invite = openPicker(false);
-    EXPECT_TRUE(invite->gridRows().empty());
+    EXPECT_EQ(invite->rowCount(), 0);
     EXPECT_TRUE(logged("not a JSON list"));
     tapControl(invite->layout(), "Button_close");
     EXPECT_FALSE(friends->picker.get());
@@ -249,7 +259,8 @@ TEST_F(FriendInviteWndTest, BadRepliesAndSettingsShowAnEmptyGrid) {
     gift->query_friends_back(json::array({{{"userid", 7}, {"name", "Num"}}, {{"userid", "u"}, {"name", "Ok"}}}));
     EXPECT_EQ(gift->shownNames(), std::vector<std::string>{"Ok"});
     gift->query_friends_back(json::object());
-    EXPECT_TRUE(gift->gridRows().empty());
+    EXPECT_EQ(gift->rowCount(), 0);
+    EXPECT_EQ(visibleCells(*gift), 0u);
     gift->invite_friends_callback("done");
     EXPECT_TRUE(logged("the invitation was sent"));
     EXPECT_FALSE(friends->picker.get());

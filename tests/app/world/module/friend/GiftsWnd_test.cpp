@@ -21,7 +21,7 @@ const char* const kGiftControls[] = {"Button_collect", "Button_collectback", "Bu
 // An image view draws its picture through a child of its own.
 constexpr std::size_t kImageViewOwnChildren = 1;
 
-class GiftsWndTest : public testing_support::FriendWindowsTest {
+class GiftsWndTest : public friend_window_support::FriendWindowsTest {
 protected:
     // The inbox opened signed in, with the received list answered and the invitable friends stored.
     std::shared_ptr<GiftsWnd> inbox(const json& received, const json& invitables = json::array()) {

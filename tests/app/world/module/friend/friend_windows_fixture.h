@@ -24,9 +24,13 @@
 #include "support/screenshot.h"
 #include "app/world/support/windows_fixture.h"
 
-namespace testing_support {
+// Its own namespace: the world test program links many fixtures, and one name may mean one class only.
+namespace friend_window_support {
 
-class RecordingFriendManager : public FriendManagerInterface {
+using testing_support::SceneShooter;
+using testing_support::WindowsTest;
+
+class RequestRecordingFriendManager : public FriendManagerInterface {
 public:
     struct Request {
         std::string name;
@@ -86,7 +90,7 @@ private:
     }
 };
 
-class RecordingLogin : public LoginManagerInterface {
+class BindCountingLogin : public LoginManagerInterface {
 public:
     void firstLogin(LoginCallback) override {}
     void enter_lobby() override {}
@@ -100,9 +104,9 @@ protected:
 
     void SetUp() override {
         WindowsTest::SetUp();
-        friends = std::make_shared<RecordingFriendManager>();
+        friends = std::make_shared<RequestRecordingFriendManager>();
         global().friendMgr = friends;
-        login = std::make_shared<RecordingLogin>();
+        login = std::make_shared<BindCountingLogin>();
         global().loginMgr = login;
         friends->registerWindows(popwnd());
         runLobby();
@@ -169,9 +173,9 @@ protected:
         shooter.shoot(name);
     }
 
-    std::shared_ptr<RecordingFriendManager> friends;
-    std::shared_ptr<RecordingLogin> login;
+    std::shared_ptr<RequestRecordingFriendManager> friends;
+    std::shared_ptr<BindCountingLogin> login;
     SceneShooter shooter;
 };
 
-}  // namespace testing_support
+}  // namespace friend_window_support
