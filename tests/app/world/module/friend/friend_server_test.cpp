@@ -204,7 +204,7 @@ TEST_F(FriendRoadTest, TheInboxCollectsOneAndAllThePickerSearchesAndSendsAndEach
     ASSERT_TRUE(stepUntil([&] { return manager->inviteWnd() && manager->inviteWnd()->shownNames().size() == 8u; }));
     auto picker = manager->inviteWnd();
     EXPECT_TRUE(picker->giftMode());
-    EXPECT_EQ(picker->gridRows().size(), 4u);
+    EXPECT_EQ(picker->rowCount(), 4);
 
     // Search "a", case-sensitive, typed into the field; then select all and send.
     auto field = picker->searchField();
