@@ -4,6 +4,7 @@
 //   BM_PickerDragFrame  one frame while a finger drags the grid: a touch move, the scroll update, the
 //                       visit and the drawing on the software target (goal: under 4 ms at 5,000; with
 //                       0 targets it is the cost of the scene and the picker's frame alone)
+//   BM_PickerCellTap    a tap toggling a cell, also as the first tap after a search (no goal)
 //   BM_PickerDragRatio  both pickers' drag frames in one run (goal: 5,000 within 1.5 times 50)
 // Times are thread CPU time; the ratio benchmark times both sides in turns, the other picker hidden.
 #include <benchmark/benchmark.h>
@@ -188,6 +189,32 @@ void BM_PickerDragFrame(benchmark::State& state) {
     label(state, meanMs, 4.0, " ms");
 }
 BENCHMARK(BM_PickerDragFrame)->Arg(0)->Arg(50)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// A tap that toggles the first cell's check box; with a search before each, the first tap after it.
+void BM_PickerCellTap(benchmark::State& state) {
+    PickerRun run;
+    auto picker = run.open(static_cast<int>(state.range(0)));
+    auto cell = picker->cellOf(1);
+    if (!cell) {
+        state.SkipWithError("no cell");
+        return;
+    }
+    const Rect box = cell->getWorldBoundingBox();
+    const bool afterSearch = state.range(1) != 0;
+    double total = 0;
+    for (auto _ : state) {
+        if (afterSearch) {  // a search changes what is shown: the first tap after it orders the touches anew
+            state.PauseTiming();
+            picker->search("Anna");
+            state.ResumeTiming();
+        }
+        const auto t0 = ThreadCpuClock::now();
+        run.touches().tap({box.midX(), box.midY()});
+        total += seconds(ThreadCpuClock::now() - t0);
+    }
+    state.counters["cpu_ms"] = total * 1000 / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_PickerCellTap)->Args({50, 0})->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMillisecond);
 
 // Both pickers dragged in one run, in turns of 16 frames, each shown alone in its turn.
 void BM_PickerDragRatio(benchmark::State& state) {
