@@ -20,6 +20,7 @@
 #include "app/world/module/dialog/DialogManager.h"
 #include "app/world/module/effect/EffectManager.h"
 #include "app/world/module/entergame/EnterGameManager.h"
+#include "app/world/module/friend/FriendManager.h"
 #include "app/world/module/game/GameManager.h"
 #include "app/world/module/loading/LoadingManager.h"
 #include "app/world/module/loading/PreLoadManager.h"
@@ -84,7 +85,7 @@ constexpr Slot kCreationOrder[] = {
     {"preloadMgr", [](Global& g) { g.preloadMgr = std::make_shared<PreLoadManager>(); }},
     {"chargeMgr", [](Global& g) { g.chargeMgr = std::make_shared<ChargeManager>(); }},
     {"cardMgr", [](Global& g) { g.cardMgr = std::make_shared<CollectCardManager>(); }},
-    {"friendMgr", nullptr},
+    {"friendMgr", [](Global& g) { g.friendMgr = std::make_shared<FriendManager>(); }},
     {"notifyMgr", [](Global& g) { g.notifyMgr = std::make_shared<NotifyManager>(); }},
     {"raceMgr", [](Global& g) { g.raceMgr = std::make_shared<RaceManager>(); }},
 };

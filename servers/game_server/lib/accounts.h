@@ -95,11 +95,30 @@ struct FriendPlayer {
   int vipexp = 0;
 };
 
-// The archive's friends: the server's friend list (social ids) and the friend players it knows.
+// A coin gift in a player's inbox, from a friend.
+struct ReceivedGift {
+  nlohmann::json collectid;  // a number or a text, unique in the inbox; null until the archive numbers it
+  std::string userid;        // the sender's social id
+  std::string name;          // the sender's name
+  std::uint64_t itemcount = 0;
+  int flag = 0;  // 1: it cannot be sent back
+  bool collected = false;
+  bool sentBack = false;
+
+  // 0 new, 1 collected, 2 sent back, 3 both.
+  int status() const { return (collected ? 1 : 0) + (sentBack ? 2 : 0); }
+};
+
+// The archive's friends: the server's friend list (social ids) and the friend players it knows, the
+// gifts received, and the friends gifted on the game day `sentDay`.
 struct FriendBook {
   bool seeded = false;  // filled from the fixture (or a control command) once
   std::vector<std::string> friendids;
   std::vector<FriendPlayer> players;
+  std::vector<ReceivedGift> gifts;
+  std::vector<std::string> sentToday;
+  long long sentDay = -1;    // the game day of sentToday (gameDayOf); -1: not yet known
+  long long nextGiftId = 1;  // the next collectid this archive gives, after its id's block
 };
 
 struct Archive {

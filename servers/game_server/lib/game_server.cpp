@@ -370,6 +370,10 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     std::lock_guard lock(stateMutex);
     return friendsControl(command, state.accounts);
   }
+  if (name == "gifts") {
+    std::lock_guard lock(stateMutex);
+    return giftsControl(command, state.accounts);
+  }
   if (name == "role" || name == "lottery") {
     std::lock_guard lock(stateMutex);
     return lobbyControl(command, state.accounts, static_cast<long long>(std::time(nullptr)) + state.clock.offset,

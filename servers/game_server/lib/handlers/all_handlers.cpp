@@ -16,6 +16,7 @@ void registerAllHandlers(HandlerTable& table, const StoreOptions& store) {
   registerLotteryHandlers(table, store.dataDir);
   registerCardHandlers(table, store);
   registerFriendHandlers(table);
+  registerGiftHandlers(table);
   registerTournamentHandlers(table);
 }
 

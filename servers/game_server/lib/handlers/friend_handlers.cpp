@@ -18,15 +18,6 @@ bool isFacebook(const nlohmann::json& message) {
   return it != message.end() && it->is_number_integer() && it->get<int>() == kFacebookOpenId;
 }
 
-// The archive's friend book, seeded from the default friends the first time it is used.
-FriendBook& bookOf(Archive& archive, const Accounts& accounts) {
-  if (!archive.friends.seeded) {
-    archive.friends = accounts.defaultFriends();
-    archive.friends.seeded = true;
-  }
-  return archive.friends;
-}
-
 std::optional<std::vector<std::string>> idList(const nlohmann::json& message, const char* key) {
   auto it = message.find(key);
   if (it == message.end() || !it->is_array()) return std::nullopt;
@@ -74,7 +65,7 @@ std::vector<nlohmann::json> rank(HandlerContext& context, const Ranking& ranking
       offset == message.end() || !offset->is_number_integer() || offset->get<long long>() < 0) {
     return {failedReply(failed, kReasonInputFormat)};
   }
-  const FriendBook& book = bookOf(*archive, context.accounts);
+  const FriendBook& book = friendBookOf(*archive, context.accounts);
   std::vector<FriendPlayer> ranked;
   for (const auto& player : book.players) {
     if (std::find(book.friendids.begin(), book.friendids.end(), player.userid) != book.friendids.end()) {
@@ -105,7 +96,7 @@ std::vector<nlohmann::json> queryFriend(HandlerContext& context) {
   Archive* archive = context.sessionArchive();
   if (!archive) return {failedReply("query_friend_failed_s2c", kReasonNoArchive)};
   if (!isFacebook(context.message)) return {failedReply("query_friend_failed_s2c", kReasonInputFormat)};
-  const FriendBook& book = bookOf(*archive, context.accounts);
+  const FriendBook& book = friendBookOf(*archive, context.accounts);
   nlohmann::json ids = nlohmann::json::array();
   for (const auto& id : book.friendids) ids.push_back(id);
   return {makeMessage("query_friend_success_s2c", {{"friendids", ids}})};
@@ -119,7 +110,7 @@ std::vector<nlohmann::json> updateFriend(HandlerContext& context) {
   if (!isFacebook(context.message) || !add || !del) {
     return {failedReply("update_friend_failed_s2c", kReasonInputFormat)};
   }
-  FriendBook& book = bookOf(*archive, context.accounts);
+  FriendBook& book = friendBookOf(*archive, context.accounts);
   for (const auto& id : *del) {
     book.friendids.erase(std::remove(book.friendids.begin(), book.friendids.end(), id), book.friendids.end());
   }
@@ -148,7 +139,66 @@ bool takeAmount(const nlohmann::json& record, const char* key, std::uint64_t& ta
   return false;
 }
 
+// The received gifts of a fixture: each needs a text userid and a whole itemcount; collectid (a number
+// or a text, unique), name, flag and status (0 to 3) are optional.
+bool readGifts(const nlohmann::json& list, std::vector<ReceivedGift>& gifts, std::string* problem) {
+  if (!list.is_array()) {
+    *problem = "gifts must be a list of records";
+    return false;
+  }
+  for (const auto& g : list) {
+    ReceivedGift gift;
+    if (!g.is_object() || !g.contains("userid") || !g["userid"].is_string()) {
+      *problem = "every gift needs a text userid";
+      return false;
+    }
+    gift.userid = g["userid"].get<std::string>();
+    gift.name = g.value("name", gift.userid);
+    if (!takeAmount(g, "itemcount", gift.itemcount) || !g.contains("itemcount") ||
+        gift.itemcount > static_cast<std::uint64_t>(kMaxGiftCoins)) {
+      *problem = "every gift needs an itemcount from 0 to " + std::to_string(kMaxGiftCoins);
+      return false;
+    }
+    gift.flag = g.value("flag", 0);
+    const int status = g.value("status", 0);
+    if (status < 0 || status > 3) {
+      *problem = "a gift's status is 0 to 3";
+      return false;
+    }
+    gift.collected = (status & 1) != 0;
+    gift.sentBack = (status & 2) != 0;
+    if (g.contains("collectid")) {
+      gift.collectid = g["collectid"];
+      const bool scalar = gift.collectid.is_string() || gift.collectid.is_number_integer();
+      const bool repeated = std::any_of(gifts.begin(), gifts.end(),
+                                        [&](const ReceivedGift& other) { return other.collectid == gift.collectid; });
+      if (!scalar || repeated) {
+        *problem = "a gift's collectid is a whole number or a text, unique in the inbox";
+        return false;
+      }
+    }
+    gifts.push_back(std::move(gift));
+  }
+  return true;
+}
+
 }  // namespace
+
+FriendBook& friendBookOf(Archive& archive, const Accounts& accounts) {
+  if (!archive.friends.seeded) {
+    archive.friends = accounts.defaultFriends();
+    archive.friends.seeded = true;
+  }
+  numberGifts(archive);
+  return archive.friends;
+}
+
+void numberGifts(Archive& archive) {
+  for (auto& gift : archive.friends.gifts) {
+    if (!gift.collectid.is_null()) continue;
+    gift.collectid = static_cast<long long>(archive.id) * kGiftIdBlock + archive.friends.nextGiftId++;
+  }
+}
 
 std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std::string* problem) {
   FriendBook book;
@@ -188,6 +238,17 @@ std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std:
       }
       book.players.push_back(std::move(player));
     }
+  }
+  if (auto gifts = fixture.find("gifts"); gifts != fixture.end() && !readGifts(*gifts, book.gifts, problem)) {
+    return std::nullopt;
+  }
+  if (fixture.contains("sent")) {
+    const auto sent = idList(fixture, "sent");
+    if (!sent) {
+      *problem = "sent must be a list of texts";
+      return std::nullopt;
+    }
+    book.sentToday = *sent;
   }
   return book;
 }

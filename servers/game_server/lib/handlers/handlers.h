@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "game_server/lib/accounts.h"
 #include "game_server/lib/handler_table.h"
 #include "game_server/lib/store_book.h"
 
@@ -66,7 +67,29 @@ nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, l
 // book of the archive of `deviceid`, or with "default": true the one every archive starts with.
 // The fixture's form: {"friendids": [...], "players": [{userid, name, img, lv, blance, topwin, vipexp}]}.
 nlohmann::json friendsControl(const nlohmann::json& command, Accounts& accounts);
-// A friend book from the fixture's form; the problem named when it is malformed.
+// A friend book from the fixture's form; the problem named when it is malformed. The form may also
+// carry `gifts` (the inbox: `userid`, `name`, `itemcount`, optional `collectid`, `flag`, `status` 0 to
+// 3) and `sent` (the social ids gifted today).
 std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std::string* problem);
+// The archive's friend book, seeded from the accounts' default friends the first time it is used, its
+// gifts numbered.
+FriendBook& friendBookOf(Archive& archive, const Accounts& accounts);
+// Gives each gift of the archive's inbox without a collectid the next of the archive's own block
+// (archive id x kGiftIdBlock + 1, + 2, ...), so collectids are unique across the server.
+void numberGifts(Archive& archive);
+inline constexpr long long kGiftIdBlock = 1000000;
+// The most coins one gift may carry.
+inline constexpr std::int64_t kMaxGiftCoins = 1000000000000LL;
+
+// The coin gifts (86 to 97): the inbox (86), its collection and send-back (95, credited through the
+// ledger as "friend-gift"), the friends to gift today (89) and the gift itself (92, which debits
+// nothing), each gift to or back to a friend who plays here landing in that player's inbox.
+void registerGiftHandlers(HandlerTable& table);
+// The coins a sent gift carries.
+inline constexpr std::uint64_t kSentGiftCoins = 5000;
+// The control command "gifts": `deviceid` and any of `gifts` (replacing the inbox, as the fixture
+// form has it) and `sent` (the social ids gifted today) on that device's archive; answers the inbox
+// as 87 would list it.
+nlohmann::json giftsControl(const nlohmann::json& command, Accounts& accounts);
 
 }  // namespace game_server

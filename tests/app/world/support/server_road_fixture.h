@@ -9,6 +9,7 @@
 // a time-out.
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -170,6 +171,17 @@ protected:
         const nlohmann::json records = server->control({{"command", "records"}});
         for (const auto& r : records["requests"]) names.push_back(r.value("msgname", ""));
         return names;
+    }
+    // The coin ledger of the player this test's device plays, and the amounts it filed under `cause`.
+    nlohmann::json ledger() {
+        return server->control({{"command", "ledger"}, {"deviceid", engine::Device::instance().getDeviceId()}});
+    }
+    std::vector<std::int64_t> credits(const std::string& cause) {
+        std::vector<std::int64_t> amounts;
+        const nlohmann::json book = ledger();
+        for (const auto& entry : book["entries"])
+            if (entry["cause"] == cause) amounts.push_back(entry["amount"].get<std::int64_t>());
+        return amounts;
     }
     void misbehave(nlohmann::json rule) {
         rule["command"] = "misbehave";

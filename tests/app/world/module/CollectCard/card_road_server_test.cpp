@@ -46,7 +46,6 @@ protected:
                                         });
     }
     CollectCardManager& cards() { return dynamic_cast<CollectCardManager&>(*global().cardMgr); }
-    json ledger() { return server->control({{"command", "ledger"}, {"deviceid", device()}}); }
     std::string device() { return engine::Device::instance().getDeviceId(); }
     std::uint64_t clientGold() { return static_cast<std::uint64_t>(int64::i64_toInt(global().role.gold)); }
     std::uint64_t serverGold() { return ledger()["balance"].get<std::uint64_t>(); }

@@ -82,14 +82,6 @@ protected:
         framesUntil([] { return false; }, count);
     }
     std::uint64_t clientGold() { return std::stoull(int64::i64_toString10(global().role.gold)); }
-    json ledger() { return server->control({{"command", "ledger"}, {"deviceid", device()}}); }
-    std::vector<std::int64_t> credits(const std::string& cause) {
-        std::vector<std::int64_t> amounts;
-        const json book = ledger();
-        for (const auto& entry : book["entries"])
-            if (entry["cause"] == cause) amounts.push_back(entry["amount"].get<std::int64_t>());
-        return amounts;
-    }
     void expectBalanceIsTheLedgers() { EXPECT_EQ(clientGold(), ledger()["balance"].get<std::uint64_t>()); }
     // Asks for the readiness and gives the decoded lottery_info.
     json readiness() {

@@ -12,13 +12,13 @@
 #include "app/define/wnd_define.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/PopWindowManager.h"
+#include "app/world/module/friend/FriendManagerInterface.h"
 #include "app/world/module/login/LoginManager.h"
 #include "app/world/module/login/LoginWnd.h"
 #include "app/world/module/main_ui/MainBottomWnd.h"
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "app/world/support/fake_download.h"
 #include "app/world/support/server_road_fixture.h"
-#include "app/world/support/test_friend_manager.h"
 #include "engine/base/md5.h"
 #include "engine/platform/device.h"
 #include "engine/ui/text.h"
@@ -42,8 +42,7 @@ protected:
     void enterLobby() {
         enterLobbyAsGuest();
         if (HasFatalFailure()) return;
-        friends = std::make_shared<testing_support::TestFriendManager>();
-        global().friendMgr = friends;
+        ASSERT_TRUE(global().friendMgr);  // the client's own friend manager
         engine::Device::instance().setPlatformName("android");
         userdata_util::save_str(setting_key::fbusername, "Road Tester");
         userdata_util::save_bool(setting_key::DailyFirstIn, true);
@@ -72,6 +71,17 @@ protected:
         auto text = item ? std::dynamic_pointer_cast<engine::ui::Text>(item->findChildRecursive(part)) : nullptr;
         return text && text->isVisible() ? text->getString() : "";
     }
+    // The names of the friend requests (68 to 98) the server received after the first `skip` requests.
+    std::vector<std::string> friendRequestsSince(std::size_t skip) {
+        std::vector<std::string> names;
+        const json records = server->control({{"command", "records"}});
+        for (std::size_t i = skip; i < records["requests"].size(); ++i) {
+            const json& message = records["requests"][i]["message"];
+            const int id = message.is_object() ? message.value("msgid", 0) : 0;
+            if (id >= 68 && id <= 98) names.push_back(message.value("msgname", ""));
+        }
+        return names;
+    }
     static std::string friendsAnswer(int playing, int invitable) {
         json app = json::array(), all = json::array();
         for (int i = 1; i <= playing; ++i) {
@@ -87,14 +97,16 @@ protected:
 
     testing_support::InstalledBridge bridge;
     testing_support::FakeDownloads downloads;
-    std::shared_ptr<testing_support::TestFriendManager> friends;
     std::shared_ptr<MainBottomWnd> bar;
 };
 
 TEST_F(FriendsRoadTest, TheSyncUpdatesTheServerAndTheBalanceRankingFillsTheRowsWithPictures) {
     enterLobby();
     seedFriends(10, {"gone"});
-    friends->send_query_friend_c2s(json::object());
+    // The lobby's own friend list query on arrival has been answered.
+    ASSERT_TRUE(stepUntil([&] { return !friendRequestsSince(0).empty(); }));
+    const std::size_t before = requestNames().size();
+    global().friendMgr->send_query_friend_c2s(json::object());
     ASSERT_TRUE(
         stepUntil([&] { return global().uicenterMgr->m_data()->m_ServerFriends == std::vector<std::string>{"gone"}; }));
 
@@ -103,7 +115,7 @@ TEST_F(FriendsRoadTest, TheSyncUpdatesTheServerAndTheBalanceRankingFillsTheRowsW
     EXPECT_EQ(bridge->calls.back().method, "getFriendsInfo");
     bridge->answer(friendsAnswer(10, 0));
     ASSERT_TRUE(stepUntil([&] { return !bar->rank_data.empty(); }));
-    EXPECT_EQ(friends->sent,
+    EXPECT_EQ(friendRequestsSince(before),
               (std::vector<std::string>{"query_friend_c2s", "update_friend_c2s", "query_friend_blance_rank_c2s"}));
     EXPECT_TRUE(bar->panelOpen());
     // The ten friends and the player rank by balance: Friend 10 and the player hold 1,000,000.
@@ -123,7 +135,7 @@ TEST_F(FriendsRoadTest, TheSyncUpdatesTheServerAndTheBalanceRankingFillsTheRowsW
     // Paging: a full page asks for start 11 and the rows grow to 20.
     bar->onListEnd();
     ASSERT_TRUE(stepUntil([&] { return bar->list_Count == 20; }));
-    EXPECT_EQ(friends->sent.back(), "query_friend_blance_rank_c2s");
+    EXPECT_EQ(friendRequestsSince(before).back(), "query_friend_blance_rank_c2s");
     EXPECT_EQ(bar->start, 11);
 }
 
@@ -132,7 +144,7 @@ TEST_F(FriendsRoadTest, ASwipeDownAsksTheStatusRankingFromTheFirstEntry) {
     seedFriends(3, {"f1", "f2", "f3"});
     bar->moveTab(+1);
     ASSERT_TRUE(stepUntil([&] { return bar->currentPos == MainBottomWnd::LEADER && !bar->rank_data.empty(); }));
-    EXPECT_EQ(friends->sent.back(), "query_vip_rank_c2s");
+    EXPECT_EQ(friendRequestsSince(0).back(), "query_vip_rank_c2s");
     EXPECT_EQ(bar->RankCount, 4);
 }
 

@@ -86,6 +86,9 @@ protected:
         userdata_util::save_bool(setting_key::FIRST_BONUS, false);
         network = std::make_shared<RecordingNetwork>();
         global().networkMgr = network;
+        // The lobby's own friend list query stays out of the recorded traffic; the friends' tests make
+        // their manager over the recording network.
+        global().friendMgr.reset();
         notify = std::make_shared<FakeNotify>(scenes);
         global().notifyMgr = notify;
     }
