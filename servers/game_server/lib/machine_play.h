@@ -86,6 +86,11 @@ class MachineRoom {
   // games), "seed"}. Answers {"ok": true, ...} or {"ok": false, "error"}.
   nlohmann::json control(Accounts& accounts, const nlohmann::json& command);
 
+  // The queued results and games, the generator and the game ids, as the state file keeps them
+  // (the tables are read at start); fromJson throws on a malformed record.
+  nlohmann::json toJson() const;
+  void fromJson(const nlohmann::json& saved);
+
  private:
   using Turns = std::vector<std::vector<int>>;  // the catch scores of each turn
   nlohmann::json gameinfoOf(std::int64_t lineBet, int times, const Turns& turns);

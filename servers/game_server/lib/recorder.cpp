@@ -73,7 +73,8 @@ nlohmann::json toJson(const RecordedRequest& request) {
         {"bodyLength", response.bodyLength},
         {"held", response.held},
         {"released", response.released},
-        {"dropped", response.dropped}}},
+        {"dropped", response.dropped},
+        {"fault", response.fault}}},
   };
 }
 

@@ -104,6 +104,9 @@ std::string usageText() {
          "  --store-debug       accept the store's test product for any goods id\n"
          "  --friends-file FILE every archive's friend list and friend players (JSON: friendids, players)\n"
          "  --first-chest-seconds N  a new player's first chest is due N seconds after the archive is made\n"
+         "  --state FILE        keep the players, ledger, stored replies and fault plan in FILE, read at\n"
+         "                      start and rewritten after every request\n"
+         "  --fixture FILE      JSON {\"commands\": [control commands]} run at a first start (no state yet)\n"
          "  --quiet             no line per request\n";
 }
 
@@ -179,6 +182,17 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       if (friends.is_discarded() || !friendBookFromJson(friends, &why))
         return fail("--friends-file: \"" + value + "\" is not a friends fixture" + (why.empty() ? "" : ": " + why));
       options.server.friends = std::move(friends);
+    } else if (flag == "--state") {
+      options.server.stateFile = value;
+    } else if (flag == "--fixture") {
+      std::ifstream in(value);
+      const nlohmann::json fixture = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+      const auto commands = fixture.is_object() ? fixture.value("commands", nlohmann::json()) : nlohmann::json();
+      if (!commands.is_array()) return fail("--fixture: \"" + value + "\" is not a JSON object with a \"commands\" list");
+      for (const auto& command : commands) {
+        if (!command.is_object()) return fail("--fixture: every command of \"" + value + "\" is an object");
+        options.server.fixture.push_back(command);
+      }
     } else if (flag == "--first-chest-seconds") {
       long long seconds = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
