@@ -65,6 +65,15 @@ Archive* Accounts::findAccountOwner(int opentype, std::string_view userid) {
   return it == accountOwners_.end() ? nullptr : findArchive(it->second);
 }
 
+Archive& Accounts::archiveForAccount(PlatformAccount account) {
+  if (Archive* owner = findAccountOwner(account.opentype, account.userid)) {
+    return *owner;
+  }
+  Archive& archive = createArchive();
+  bindAccount(archive, std::move(account));
+  return archive;
+}
+
 Archive& Accounts::createArchive(std::int64_t startingGold) {
   const int id = nextArchiveId_++;
   Archive& archive = archives_[id];

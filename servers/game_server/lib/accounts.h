@@ -132,6 +132,8 @@ class Accounts {
   Archive* findArchive(int id);
   // The archive that owns a social account, if any.
   Archive* findAccountOwner(int opentype, std::string_view userid);
+  // The archive that owns the account, made fresh and bound to it when none does.
+  Archive& archiveForAccount(PlatformAccount account);
   // A new archive, credited `startingGold` in the ledger under the cause "start"; its first chest
   // is due `firstChestSeconds` after now (see setFirstChestSeconds).
   Archive& createArchive(std::int64_t startingGold = kStartingGold);

@@ -272,7 +272,8 @@ json MachineRoom::toJson() const {
           {"random", engineState(random_)},
           {"cannedReels", std::move(canned)},
           {"cannedGames", cannedGames_},
-          {"nextGameId", nextGameId_}};
+          {"nextGameId", nextGameId_},
+          {"lively", lively_}};
 }
 
 void MachineRoom::fromJson(const json& saved) {
@@ -290,6 +291,7 @@ void MachineRoom::fromJson(const json& saved) {
   cannedReels_ = std::move(canned);
   cannedGames_ = std::move(games);
   nextGameId_ = nextGameId;
+  lively_ = saved.at("lively").get<bool>();
 }
 
 json stateToJson(const ServerState& state) {
