@@ -126,6 +126,7 @@ bool GameServer::Impl::start(std::string* error) {
       *error = "start-up misbehaviour: " + problem;
       return false;
     }
+    rule->standing = true;
     state.misbehaviours.add(std::move(*rule));
   }
   if (!restoreState(error)) {

@@ -226,7 +226,9 @@ Effects Misbehaviours::take(std::string_view path, std::string_view msgname) {
 
 nlohmann::json Misbehaviours::toJson() const {
   auto list = nlohmann::json::array();
-  for (const auto& rule : rules_) list.push_back({{"rule", rule.source}, {"remaining", rule.remaining}});
+  for (const auto& rule : rules_) {
+    if (!rule.standing) list.push_back({{"rule", rule.source}, {"remaining", rule.remaining}});
+  }
   return list;
 }
 
@@ -243,7 +245,8 @@ bool Misbehaviours::fromJson(const nlohmann::json& saved, std::string* error) {
     rule->remaining = remaining.get<int>();
     rules.push_back(std::move(*rule));
   }
-  rules_ = std::move(rules);
+  std::erase_if(rules_, [](const Rule& rule) { return !rule.standing; });
+  for (auto& rule : rules) rules_.push_back(std::move(rule));
   return true;
 }
 

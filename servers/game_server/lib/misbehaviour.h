@@ -57,6 +57,7 @@ struct Rule {
   int remaining = 1;
   bool always = false;
   nlohmann::json source;  // the rule as given, to be parsed again from the state file
+  bool standing = false;  // given at start-up: every start adds it again, so the state file leaves it out
 };
 
 // A rule from a control command: {"kind": name or [names], "count": n, "always": bool,
@@ -71,7 +72,8 @@ class Misbehaviours {
   // The effects of the oldest rule that matches, counted down; plain effects when none does.
   Effects take(std::string_view path, std::string_view msgname);
   nlohmann::json describe() const;
-  // The rules as the state file keeps them, and back (rules that no longer parse are named).
+  // The rules added since the start as the state file keeps them, and back, after the standing
+  // ones (a rule that no longer parses is named, and nothing changes).
   nlohmann::json toJson() const;
   bool fromJson(const nlohmann::json& saved, std::string* error);
 

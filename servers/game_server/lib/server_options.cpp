@@ -24,6 +24,29 @@ std::optional<std::uint16_t> portFromText(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A fixture command with its "from" file's members under its own ("from" names a JSON object file
+// beside the fixture, such as the friends fixture).
+std::optional<nlohmann::json> fixtureCommand(const nlohmann::json& command, const std::filesystem::path& folder,
+                                             std::string* problem) {
+  const auto from = command.find("from");
+  if (from == command.end()) return command;
+  if (!from->is_string() || from->get_ref<const std::string&>().find('/') != std::string::npos) {
+    *problem = "\"from\" names a file beside the fixture";
+    return std::nullopt;
+  }
+  std::ifstream in(folder / from->get<std::string>());
+  nlohmann::json full = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+  if (!full.is_object()) {
+    *problem = "\"" + from->get<std::string>() + "\" cannot be read or is not a JSON object";
+    return std::nullopt;
+  }
+  full.erase("comment");
+  for (const auto& [key, member] : command.items()) {
+    if (key != "from") full[key] = member;
+  }
+  return full;
+}
+
 nlohmann::json standingMode(const std::string& kind) { return {{"kind", kind}, {"always", true}}; }
 
 bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std::string& error) {
@@ -191,7 +214,9 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       if (!commands.is_array()) return fail("--fixture: \"" + value + "\" is not a JSON object with a \"commands\" list");
       for (const auto& command : commands) {
         if (!command.is_object()) return fail("--fixture: every command of \"" + value + "\" is an object");
-        options.server.fixture.push_back(command);
+        auto full = fixtureCommand(command, std::filesystem::path(value).parent_path(), &problem);
+        if (!full) return fail("--fixture: \"" + value + "\": " + problem);
+        options.server.fixture.push_back(std::move(*full));
       }
     } else if (flag == "--first-chest-seconds") {
       long long seconds = 0;

@@ -318,7 +318,7 @@ bool stateFromJson(const json& saved, ServerState& state, std::string* error) {
     accounts.fromJson(saved.at("accounts"));
     const json& clock = saved.at("clock");
     const BonusClock bonusClock{clock.at(0).get<long long>(), clock.at(1).get<long long>(), clock.at(2).get<long long>()};
-    Misbehaviours misbehaviours;
+    Misbehaviours misbehaviours = state.misbehaviours;  // the standing rules of this start stay
     std::string problem;
     if (!misbehaviours.fromJson(saved.at("misbehaviours"), &problem)) return fail(problem);
     FaultPlan faults;

@@ -146,6 +146,19 @@ TEST_F(StateFileTest, AStateFileThatCannotBeTrustedStopsTheStartAndStaysAsItWas)
   }
 }
 
+TEST_F(StateFileTest, StandingRulesComeFromTheStartAndAddedOnesFromTheFile) {
+  game_server::ServerOptions given = options();
+  given.misbehaviours = {{{"kind", "exit"}, {"msgname", "user_enter_lobby_c2s"}, {"always", true}}};
+  startServer(given);
+  control({{"command", "misbehave"}, {"kind", "status401"}, {"msgname", "query_card_info_c2s"}, {"count", 2}});
+  startServer(given);
+  const json rules = control({{"command", "status"}})["misbehaviours"];
+  ASSERT_EQ(rules.size(), 2u) << rules.dump();
+  EXPECT_EQ(rules[0]["kind"], json({"exit"})) << "the start-up rule, once";
+  EXPECT_EQ(rules[1]["kind"], json({"status401"}));
+  EXPECT_EQ(rules[1]["remaining"], 2);
+}
+
 TEST_F(StateFileTest, TheFileIsReadableByItsOwnerOnly) {
   startServer(options());
   login("device-a");
