@@ -44,10 +44,13 @@ print(value("deployment", "game_port"), value("deployment", "auth_port"), value(
       url.port or 80)
 PY
 )
-for named in "game_port=$game_port" "auth_port=$auth_port" "bind_port=$bind_port" "CONFIG_VERSION_URL's port=$download_port"; do
+for named in "deployment.game_port=$game_port" "deployment.auth_port=$auth_port" "deployment.bind_port=$bind_port" \
+  "the port of config_common.CONFIG_VERSION_URL=$download_port"; do
   port=${named##*=}
-  if ! python3 -c 'import socket,sys; s=socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
-    echo "run: port $port (${named%=*} in config/lumatide.json) is in use; stop what holds it or set another port there" >&2
+  # As the stand-ins bind: SO_REUSEADDR, so only a listener counts, not the last run's closed connections.
+  if ! python3 -c 'import socket as n,sys; s=n.socket(); s.setsockopt(n.SOL_SOCKET, n.SO_REUSEADDR, 1)
+s.bind(("127.0.0.1", int(sys.argv[1])))' "$port" 2>/dev/null; then
+    echo "run: port $port (${named%=*}) is in use; stop what holds it, or set another in your lumatide.json" >&2
     exit 1
   fi
 done

@@ -70,6 +70,7 @@ Archive& Accounts::archiveForAccount(PlatformAccount account) {
     return *owner;
   }
   Archive& archive = createArchive();
+  archive.lastLoginTime = static_cast<long long>(std::time(nullptr));  // a conflict shows it as last played
   bindAccount(archive, std::move(account));
   return archive;
 }

@@ -20,7 +20,6 @@
 namespace game_server {
 namespace {
 
-constexpr auto kHoldCap = std::chrono::seconds(120);  // a held request is answered after this at the latest
 constexpr std::size_t kMaxRequestBody = 4 * 1024 * 1024;
 constexpr int kBackendThreads = 32;
 
@@ -279,7 +278,7 @@ bool GameServer::Impl::hold(std::size_t index, HeldRequest request) {
   const bool drop = request.drop;
   heldRequests[index] = std::move(request);
   heldChanged.notify_all();
-  heldChanged.wait_for(lock, kHoldCap, [&] { return stopping || heldRequests[index].released; });
+  heldChanged.wait_for(lock, options.holdCap, [&] { return stopping || heldRequests[index].released; });
   heldRequests.erase(index);
   return !stopping && !drop;
 }
@@ -371,6 +370,10 @@ void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request&
     recorded.dropped = !answer;
     recorder.updateResponse(index, recorded);
     if (!answer) {
+      // Never an answer: a body that never comes makes the library close the connection, where
+      // returning bare would send an empty 200.
+      response.set_content_provider(1, "application/octet-stream",
+                                    [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
       return;
     }
   }

@@ -37,6 +37,8 @@ struct ServerOptions {
   // Every archive's friends until a control command sets its own (see registerFriendHandlers).
   nlohmann::json friends = nullptr;
   long long firstChestSeconds = 0;  // a new archive's first chest is due this long after its making
+  // A held request is answered after this at the latest (a dropped one: its connection is closed).
+  std::chrono::milliseconds holdCap = std::chrono::seconds(120);
   // Where the state is kept across restarts (see state_file.h): read at start, rewritten after
   // every request and control command. Absent: the state lives only as long as the server.
   std::optional<std::filesystem::path> stateFile;

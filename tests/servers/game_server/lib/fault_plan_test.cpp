@@ -169,6 +169,20 @@ TEST_F(FaultPlanServerTest, HeldRequestsAreListedAndALateOneIsReleasedAlone) {
   EXPECT_TRUE(requests.back().response.dropped);
 }
 
+TEST_F(FaultPlanServerTest, PastTheHoldCapALateReplyIsAnsweredAndADroppedOneNever) {
+  game_server::ServerOptions given = options();
+  given.holdCap = std::chrono::milliseconds(200);
+  startServer(given);
+  const SessionKeys keys = login("device-a");
+  plan("late");
+  EXPECT_EQ(post("/game", kLobby, keys, keys.id).messages.size(), 1u);
+  plan("silent");
+  const Exchange dropped = post("/game", kLobby, keys, keys.id);
+  EXPECT_NE(dropped.status, 200) << "no answer, not even an empty one";
+  EXPECT_TRUE(dropped.messages.empty());
+  EXPECT_TRUE(server().recorder().requests().back().response.dropped);
+}
+
 TEST_F(FaultPlanServerTest, TheExitAndGarbledKindsSpoilOnlyTheAnswer) {
   const SessionKeys keys = login("device-a");
   plan("exit");
