@@ -6,6 +6,7 @@
 
 #include <openssl/rand.h>
 
+#include "game_server/lib/text_forms.h"
 #include "game_server/lib/wire_amount.h"
 
 namespace game_server {
@@ -14,14 +15,7 @@ namespace {
 std::string randomHex(std::size_t bytes) {
   std::string raw(bytes, '\0');
   RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
+  return hexText(raw);
 }
 
 }  // namespace

@@ -9,23 +9,12 @@
 #include <sstream>
 
 #include "game_server/lib/handlers/handlers.h"
+#include "game_server/lib/text_forms.h"
 
 namespace game_server {
 namespace {
 
 using nlohmann::json;
-
-std::string toHex(const std::string& bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
-}
 
 std::string fromHex(const std::string& text) {
   if (text.size() % 2 != 0) throw std::runtime_error("odd-length hex text");
@@ -53,11 +42,6 @@ void setEngineState(Engine& engine, const std::string& state) {
   in >> read;
   if (!in) throw std::runtime_error("a generator state does not read");
   engine = read;
-}
-
-template <class T>
-json optionalJson(const std::optional<T>& value) {
-  return value ? json(*value) : json(nullptr);
 }
 
 template <class T>
@@ -243,7 +227,7 @@ void Accounts::fromJson(const json& saved) {
 json ReplyCache::toJson() const {
   json list = json::array();
   for (const auto& [session, stored] : bySession_) {
-    list.push_back({session, stored.serial, toHex(stored.body), stored.answer});
+    list.push_back({session, stored.serial, hexText(stored.body), stored.answer});
   }
   return list;
 }

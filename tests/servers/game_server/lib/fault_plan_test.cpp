@@ -22,10 +22,8 @@ using game_server_test::requestPacket;
 using game_server_test::SessionKeys;
 using nlohmann::json;
 
-const std::string kSource = LUMATIDE_TEST_SOURCE_DIR;
-const json kLobby = {{"msgid", 28}, {"msgname", "user_enter_lobby_c2s"}};
-const json kSpin = {{"msgid", 34}, {"msgname", "user_theme_spin_c2s"}, {"themeid", 1001}, {"gold", "0x0000000000000384"},
-                    {"lines", 9},  {"bet", 100},                       {"isfree", 0}};
+const json& kLobby = game_server_test::kLobbyRequest;
+const json& kSpin = game_server_test::kSpin1001Request;
 
 std::vector<std::string> drawKinds(FaultPlan& plan, int count) {
   std::vector<std::string> kinds;
@@ -92,14 +90,7 @@ TEST(FaultPlanTest, FiltersLimitTheRequestsItCoversAndBadPlansAreRefused) {
 class FaultPlanServerTest : public GameServerFixture {
  protected:
   void SetUp() override { startServer(options()); }
-  game_server::ServerOptions options() {
-    game_server::ServerOptions given;
-    given.dataDir = kSource + "/assets/data";
-    given.themesDir = kSource + "/assets/themes";
-    given.seed = 99;
-    given.stateFile = folder_.path() / "state.json";
-    return given;
-  }
+  game_server::ServerOptions options() { return game_server_test::playingOptions(99, folder_.path() / "state.json"); }
   json plan(const std::string& kind) {
     const json answer = control({{"command", "faults"}, {"seed", 3}, {"rates", {{kind, 1}}}, {"path", "/game"}});
     EXPECT_EQ(answer.value("ok", false), true) << answer.dump();

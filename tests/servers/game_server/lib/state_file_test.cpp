@@ -20,10 +20,8 @@ using game_server_test::requestPacket;
 using game_server_test::SessionKeys;
 using nlohmann::json;
 
-const std::string kSource = LUMATIDE_TEST_SOURCE_DIR;
-const json kLobby = {{"msgid", 28}, {"msgname", "user_enter_lobby_c2s"}};
-const json kSpin = {{"msgid", 34}, {"msgname", "user_theme_spin_c2s"}, {"themeid", 1001}, {"gold", "0x0000000000000384"},
-                    {"lines", 9},  {"bet", 100},                       {"isfree", 0}};
+const json& kLobby = game_server_test::kLobbyRequest;
+const json& kSpin = game_server_test::kSpin1001Request;
 
 std::string readAll(const std::filesystem::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -32,14 +30,7 @@ std::string readAll(const std::filesystem::path& path) {
 
 class StateFileTest : public GameServerFixture {
  protected:
-  game_server::ServerOptions options() {
-    game_server::ServerOptions given;
-    given.dataDir = kSource + "/assets/data";
-    given.themesDir = kSource + "/assets/themes";
-    given.seed = 4242;
-    given.stateFile = folder_.path() / "state.json";
-    return given;
-  }
+  game_server::ServerOptions options() { return game_server_test::playingOptions(4242, folder_.path() / "state.json"); }
   json send(const SessionKeys& keys, const json& message) {
     const Exchange answer = post("/game", message, keys, keys.id);
     EXPECT_EQ(answer.messages.size(), 1u) << message.dump();
