@@ -160,8 +160,9 @@ class Accounts {
 
   // Everything above as the state file keeps it, and back (state_file.cpp); fromJson throws
   // std::exception on a malformed record and then leaves the accounts as they were.
+  // The ledger is kept apart (Ledger::writeRows), being the longest part.
   nlohmann::json toJson() const;
-  void fromJson(const nlohmann::json& saved);
+  void fromJson(const nlohmann::json& saved, const nlohmann::json& ledgerRows);
 
   const Session& openSession(const std::string& deviceId, long long now);
   const Session* findSession(std::string_view id) const;

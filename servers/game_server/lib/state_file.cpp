@@ -44,11 +44,6 @@ void setEngineState(Engine& engine, const std::string& state) {
   engine = read;
 }
 
-template <class T>
-std::optional<T> optionalFrom(const json& value) {
-  return value.is_null() ? std::nullopt : std::optional<T>(value.get<T>());
-}
-
 json friendBookJson(const FriendBook& book) {
   json players = json::array();
   for (const auto& p : book.players) {
@@ -143,11 +138,6 @@ json Accounts::toJson() const {
   for (const auto& [key, id] : accountOwners_) owners.push_back({key.first, key.second, id});
   json sessions = json::array();
   for (const auto& s : sessions_) sessions.push_back({s.id, s.secretKey, s.loginTime, s.deviceId});
-  // The ledger in rows of [player, cause, msgid, serial, amount, balance]: it is the longest part.
-  json ledger = json::array();
-  for (const auto& e : ledger_.entries()) {
-    ledger.push_back({e.player, e.cause, optionalJson(e.msgid), optionalJson(e.serial), e.amount, e.balance});
-  }
   return {{"archives", std::move(archives)},
           {"devices", devices_},
           {"accountOwners", std::move(owners)},
@@ -155,11 +145,10 @@ json Accounts::toJson() const {
           {"identities", identities_},
           {"nextArchiveId", nextArchiveId_},
           {"defaultFriends", friendBookJson(defaultFriends_)},
-          {"creditedOrders", creditedOrders_},
-          {"ledger", std::move(ledger)}};
+          {"creditedOrders", creditedOrders_}};
 }
 
-void Accounts::fromJson(const json& saved) {
+void Accounts::fromJson(const json& saved, const json& ledgerRows) {
   Accounts read;
   read.firstChestSeconds_ = firstChestSeconds_;
   for (const auto& a : saved.at("archives")) {
@@ -201,16 +190,8 @@ void Accounts::fromJson(const json& saved) {
   read.defaultFriends_ = friendBookFrom(saved.at("defaultFriends"));
   read.creditedOrders_ = saved.at("creditedOrders").get<std::set<std::string>>();
   std::vector<LedgerEntry> entries;
-  for (const auto& row : saved.at("ledger")) {
-    LedgerEntry& e = entries.emplace_back();
-    e.index = entries.size() - 1;
-    e.player = row.at(0).get<int>();
-    e.cause = row.at(1).get<std::string>();
-    e.msgid = optionalFrom<long long>(row.at(2));
-    e.serial = optionalFrom<long long>(row.at(3));
-    e.amount = row.at(4).get<std::int64_t>();
-    e.balance = row.at(5).get<std::uint64_t>();
-  }
+  if (!ledgerRows.is_array()) throw std::runtime_error("the ledger is not a list");
+  for (const auto& row : ledgerRows) entries.push_back(ledgerEntryFromRow(row, entries.size()));
   // The ledger must account for every balance, or the file was not written by this server.
   std::map<int, std::uint64_t> last;
   for (const auto& e : entries) last[e.player] = e.balance;
@@ -278,7 +259,10 @@ void MachineRoom::fromJson(const json& saved) {
   lively_ = saved.at("lively").get<bool>();
 }
 
-json stateToJson(const ServerState& state) {
+namespace {
+
+// Everything but the ledger, which writeStateFile puts first from its kept text.
+json stateWithoutLedger(const ServerState& state) {
   return {{"version", 1},
           {"accounts", state.accounts.toJson()},
           {"clock", {state.clock.offset, state.clock.dayStart, state.clock.chestInterval}},
@@ -288,6 +272,8 @@ json stateToJson(const ServerState& state) {
           {"machines", state.machines ? state.machines->toJson() : json(nullptr)},
           {"cards", state.cards ? json(state.cards->randomState()) : json(nullptr)}};
 }
+
+}  // namespace
 
 bool stateFromJson(const json& saved, ServerState& state, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -299,7 +285,7 @@ bool stateFromJson(const json& saved, ServerState& state, std::string* error) {
     // Everything is read into copies first, so a fault halfway changes nothing.
     Accounts accounts;
     accounts.setFirstChestSeconds(0);
-    accounts.fromJson(saved.at("accounts"));
+    accounts.fromJson(saved.at("accounts"), saved.at("ledger"));
     const json& clock = saved.at("clock");
     const BonusClock bonusClock{clock.at(0).get<long long>(), clock.at(1).get<long long>(), clock.at(2).get<long long>()};
     Misbehaviours misbehaviours = state.misbehaviours;  // the standing rules of this start stay
@@ -333,7 +319,12 @@ bool writeStateFile(const std::filesystem::path& path, const ServerState& state,
     const mode_t before = ::umask(077);
     std::ofstream file(temporary, std::ios::trunc | std::ios::binary);
     ::umask(before);
-    file << stateToJson(state).dump(-1, ' ', false, json::error_handler_t::replace);
+    // {"ledger": [...], then the other members: the rest's own text without its opening brace.
+    const std::string rest = stateWithoutLedger(state).dump(-1, ' ', false, json::error_handler_t::replace);
+    file << "{\"ledger\":";
+    state.accounts.ledger().writeRows(file);
+    file << ',';
+    file.write(rest.data() + 1, static_cast<std::streamsize>(rest.size() - 1));
     if (!file.flush()) {
       if (error) *error = "cannot write " + temporary.string();
       return false;

@@ -13,11 +13,10 @@
 
 namespace game_server {
 
-nlohmann::json stateToJson(const ServerState& state);
 // Puts a saved state back; on a malformed one answers false, names the fault and changes nothing.
 bool stateFromJson(const nlohmann::json& saved, ServerState& state, std::string* error);
 
-// Writes the state to a temporary file beside `path`, readable by the owner only (it holds the
+// Writes the state (a JSON object: "ledger", the ledger's rows, then "version", "accounts", ...) to a temporary file beside `path`, readable by the owner only (it holds the
 // sessions' keys), and renames it over `path`, so a reader never sees half a file.
 bool writeStateFile(const std::filesystem::path& path, const ServerState& state, std::string* error);
 // The saved state at `path`: null when there is no file yet (a first start); absent, with the

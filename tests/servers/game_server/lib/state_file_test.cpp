@@ -63,6 +63,9 @@ TEST_F(StateFileTest, ARestartGoesOnWithThePlayersSessionsLedgerAndReels) {
   EXPECT_EQ(ledger()["entries"], straight["entries"]);
   EXPECT_EQ(send(again, kLobby)["roleinfo"], straightRole);
   EXPECT_TRUE(server().recorder().signatureMismatches().empty());
+  // A second restart: the rows restored and those added since are all written.
+  startServer(options());
+  EXPECT_EQ(ledger()["entries"], straight["entries"]);
 }
 
 TEST_F(StateFileTest, AResendAfterARestartGetsTheStoredReplyAndAddsNothing) {
@@ -112,7 +115,7 @@ TEST_F(StateFileTest, AStateFileThatCannotBeTrustedStopsTheStartAndStaysAsItWas)
   json moreGold = saved;
   moreGold["accounts"]["archives"][0]["gold"] = 99999999;
   json noLedger = saved;
-  noLedger["accounts"].erase("ledger");
+  noLedger.erase("ledger");
   json badRule = saved;
   badRule["misbehaviours"] = json::array({{{"rule", {{"kind", "nonsense"}}}, {"remaining", 1}}});
   const std::vector<std::pair<const char*, std::string>> cases = {
