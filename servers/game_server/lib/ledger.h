@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,23 @@ class Ledger {
   const std::vector<LedgerEntry>& entries() const { return entries_; }
   // Every entry of one player, in order.
   std::vector<LedgerEntry> entriesOf(int player) const;
+  // Puts back the entries of a saved ledger (their indexes must run from 0).
+  void restore(std::vector<LedgerEntry> entries);
+  // Writes the entries as the state file keeps them, a JSON list of rows (ledgerRow). The text of
+  // the rows written before is kept and only the new ones are added to it, so a long ledger costs
+  // a copy per save, not a conversion.
+  void writeRows(std::ostream& out) const;
 
  private:
   std::vector<LedgerEntry> entries_;
+  mutable std::string rowsText_;  // "[row,row" of the first rowsInText_ entries
+  mutable std::size_t rowsInText_ = 0;
 };
+
+// One entry as the state file keeps it: [player, cause, msgid, serial, amount, balance].
+nlohmann::json ledgerRow(const LedgerEntry& entry);
+// The entry of a row, filed under `index`; throws nlohmann::json's exceptions on a malformed row.
+LedgerEntry ledgerEntryFromRow(const nlohmann::json& row, std::size_t index);
 
 nlohmann::json toJson(const std::vector<LedgerEntry>& entries);
 
