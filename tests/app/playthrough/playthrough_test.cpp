@@ -11,47 +11,14 @@
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
 #include "app/world/manager/PopWindowManager.h"
-#include "app/define/game_define.h"
-#include "app/world/module/game/GameManager.h"
-#include "app/world/module/game/GameWnd.h"
+#include "app/utils/string_util.h"
 #include "engine/platform/device.h"
-#include "engine/ui/text.h"
 
 namespace {
 
 using nlohmann::json;
 
-class PlayThrough : public playthrough::PlaythroughTest {
-protected:
-    GameWnd* machine() {
-        auto* manager = Global::hasCurrent() ? dynamic_cast<GameManager*>(global().gameMgr.get()) : nullptr;
-        return manager ? dynamic_cast<GameWnd*>(manager->gameWnd().get()) : nullptr;
-    }
-    // The machine is idle again: the spin has been paid and every popup has gone.
-    bool machineQuiet() {
-        GameWnd* wnd = machine();
-        return wnd && (wnd->gameState == GameState::READY || wnd->gameState == GameState::PAYOUT) &&
-               wnd->events.empty() && !wnd->eventState && !wnd->getResultFromRemote;
-    }
-    std::string textOf(const std::string& name) {
-        auto text = std::dynamic_pointer_cast<engine::ui::Text>(find(name));
-        return text ? text->getString() : "?";
-    }
-    // Touches Spin and plays frames until the machine is quiet again.
-    void spinOnce() {
-        ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000));
-        const std::uint64_t before = clientGold();
-        ASSERT_TRUE(touch("Button_Spin"));
-        frame(10);
-        EXPECT_LT(clientGold(), before) << "the bet comes off at once";
-        ASSERT_TRUE(until([&] { return machine() && machine()->gameState != GameState::SPINNING; }, 3000));
-        ASSERT_TRUE(until([&] { return machineQuiet(); }, 6000));
-    }
-    void queueResult(int themeid, json result) {
-        ASSERT_TRUE(gameServer->control({{"command", "machine"}, {"themeid", themeid}, {"results", {result}}})
-                        .value("ok", false));
-    }
-};
+using PlayThrough = playthrough::PlaythroughTest;
 
 TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     // 1. Entry and the update check: the download server has nothing newer, so the login window opens.
@@ -102,6 +69,39 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     EXPECT_EQ(clientGold(), beforeWheel + static_cast<std::uint64_t>(credits("daily-wheel")[0]));
     screenshot("03-lobby");
     expectBalanceIsTheLedgers("in the lobby");
+
+    // 4. A machine downloaded (the ring over its tile) and entered through the loading screen.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(touch("Button_theme", 1002));
+    frames(2);
+    screenshot("04-download");
+    // The package comes down under the ring; once the tile shows it downloaded, a touch enters.
+    ASSERT_TRUE(untilReal([&] { return !tileShowsDownload(1002); }));
+    frames(5);
+    ASSERT_TRUE(touch("Button_theme", 1002));
+    const bool entered = untilReal([&] { return inScene("GameScene") && machine(); });
+    if (!entered) screenshot("04-failed");
+    ASSERT_TRUE(entered);
+    screenshot("04-machine");
+    expectBalanceIsTheLedgers("in the machine");
+
+    // 5. A payline win: five of the first symbol on the middle row.
+    queueResult(1002, {{"symbols",
+                        {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009, 2002, 2003}}});
+    spinOnce();
+    EXPECT_FALSE(credits("spin-win").empty());
+    frames(120);
+    EXPECT_EQ(textOf("Text_goldenNum"), string_util::i64ToStr(global().role.gold)) << "the top bar has counted up";
+    screenshot("05-win");
+    expectBalanceIsTheLedgers("after the win");
+    // Leave: the lobby button, the leave popup's yes, the loading screen, the lobby.
+    ASSERT_TRUE(touch("Button_lobby"));
+    frames(15);
+    ASSERT_TRUE(touch("Button_yes"));
+    ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }));
+    frames(30);
+    screenshot("05-back-in-lobby");
+    expectBalanceIsTheLedgers("back in the lobby");
 }
 
 }  // namespace

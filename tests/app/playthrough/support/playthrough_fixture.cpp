@@ -16,14 +16,18 @@
 #include "app/GameStart.h"
 #include "app/Global.h"
 #include "app/bridge/native_env.h"
+#include "app/define/game_define.h"
 #include "app/define/userdata_define.h"
 #include "app/network/NetworkManager.h"
 #include "app/utils/int64.h"
 #include "app/utils/userdata_util.h"
 #include "app/world/manager/SceneManager.h"
+#include "app/world/module/game/GameManager.h"
+#include "app/world/module/game/GameWnd.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/device.h"
+#include "engine/ui/text.h"
 #include "support/store_keys.h"
 
 extern char** environ;
@@ -245,6 +249,45 @@ bool PlaythroughTest::networkQuiet() const {
 }
 
 bool PlaythroughTest::settle(int limit) { return until([&] { return networkQuiet(); }, limit); }
+
+GameWnd* PlaythroughTest::machine() const {
+    auto* manager = Global::hasCurrent() ? dynamic_cast<GameManager*>(global().gameMgr.get()) : nullptr;
+    return manager ? dynamic_cast<GameWnd*>(manager->gameWnd().get()) : nullptr;
+}
+
+bool PlaythroughTest::machineQuiet() const {
+    GameWnd* wnd = machine();
+    return wnd && (wnd->gameState == GameState::READY || wnd->gameState == GameState::PAYOUT) &&
+           wnd->events.empty() && !wnd->eventState && !wnd->getResultFromRemote;
+}
+
+void PlaythroughTest::spinOnce() {
+    ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000)) << "the machine stays busy";
+    const std::uint64_t before = clientGold();
+    ASSERT_TRUE(touch("Button_Spin"));
+    frame(10);
+    EXPECT_LT(clientGold(), before) << "the bet comes off at once";
+    ASSERT_TRUE(until([&] { return machine() && machine()->gameState != GameState::SPINNING; }, 3000));
+    ASSERT_TRUE(until([&] { return machineQuiet(); }, 6000)) << "the spin never ends";
+}
+
+void PlaythroughTest::queueResult(int themeid, const json& result) {
+    ASSERT_TRUE(gameServer->control({{"command", "machine"}, {"themeid", themeid}, {"results", json::array({result})}})
+                    .value("ok", false));
+}
+
+bool PlaythroughTest::tileShowsDownload(int id) const {
+    engine::NodePtr tile = find("Button_theme", id);
+    while (tile && tile->getParent() && !(tile->getTag() == id && tile->getName() != "Button_theme"))
+        tile = tile->getParent()->self();
+    auto down = tile ? tile->findChildRecursive("Image_down") : nullptr;
+    return down && down->isVisible();
+}
+
+std::string PlaythroughTest::textOf(const std::string& name) const {
+    auto text = std::dynamic_pointer_cast<engine::ui::Text>(find(name));
+    return text ? text->getString() : "?";
+}
 
 std::uint64_t PlaythroughTest::clientGold() const {
     return Global::hasCurrent() ? static_cast<std::uint64_t>(int64::i64_toInt(global().role.gold)) : 0;

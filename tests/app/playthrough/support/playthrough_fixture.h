@@ -27,6 +27,8 @@
 #include "support/app_fixture.h"
 #include "support/screenshot.h"
 
+class GameWnd;
+
 namespace playthrough {
 
 // A stand-in program started with its flags; it writes a port file once listening.
@@ -85,6 +87,19 @@ protected:
     bool networkQuiet() const;
     // Frames until networkQuiet(); false after `limit` frames.
     bool settle(int limit = 600);
+
+    // ---- the machine ----
+    GameWnd* machine() const;
+    // The machine is idle again: the spin has been paid and every popup has gone.
+    bool machineQuiet() const;
+    // Touches Spin once the machine is quiet and plays frames until it is quiet again.
+    void spinOnce();
+    // The machine's next spin lands `result` (the control channel's `machine` results entry).
+    void queueResult(int themeid, const json& result);
+    // The tile of machine `id` still offers its package for download.
+    bool tileShowsDownload(int id) const;
+    // The text of the named visible text node, "?" when none.
+    std::string textOf(const std::string& name) const;
 
     // ---- checks ----
     std::uint64_t clientGold() const;
