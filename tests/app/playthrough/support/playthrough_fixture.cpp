@@ -227,8 +227,8 @@ bool PlaythroughTest::until(const std::function<bool()>& done, int limit, int ms
     return done();
 }
 
-bool PlaythroughTest::untilReal(const std::function<bool()>& done, int ms) {
-    const auto cap = Clock::now() + std::chrono::seconds(20);
+bool PlaythroughTest::untilReal(const std::function<bool()>& done, int ms, int seconds) {
+    const auto cap = Clock::now() + std::chrono::seconds(seconds);
     while (!done()) {
         if (Clock::now() > cap || HasFatalFailure()) return false;
         frame(ms);

@@ -81,8 +81,8 @@ protected:
     bool until(const std::function<bool()>& done, int limit = 900, int ms = 33);
     void frames(int count, int ms = 33);
     // Frames of `ms` with a few real milliseconds between them, for transfers that run on real time
-    // (the download server's), until `done` holds; false after twenty real seconds.
-    bool untilReal(const std::function<bool()>& done, int ms = 100);
+    // (the download server's), until `done` holds; false after `seconds` real seconds.
+    bool untilReal(const std::function<bool()>& done, int ms = 100, int seconds = 20);
     // Nothing of the game's transport in flight or queued, and no waiting cover over the screen.
     bool networkQuiet() const;
     // Frames until networkQuiet(); false after `limit` frames.
