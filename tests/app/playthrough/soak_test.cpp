@@ -17,11 +17,14 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
+#include "app/network/HttpClient.h"
+#include "app/network/NetworkManager.h"
 #include "app/world/manager/ClientCounters.h"
 #include "app/world/manager/PopWindowManager.h"
 #include "app/world/module/game/GameWnd.h"
@@ -99,16 +102,65 @@ protected:
     void stepPastTheHold() {
         const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (gameServer->heldCount() < 1) {
-            ASSERT_LT(std::chrono::steady_clock::now(), cap) << "the stand-in holds no request";
-            director().mainLoop(0.0f);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > cap) {
+                dumpLog();
+                FAIL() << "the stand-in holds no request";
+            }
+            // The clock moves only with nothing in flight: a free-spin run starts its next spin later.
+            if (networkQuiet() || !requestInFlight()) {
+                frame();
+            } else {
+                director().mainLoop(0.0f);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
         for (int i = 0; i < 25; ++i) {
             clock.advanceMillis(1000);
             director().mainLoop(1.0f);
         }
+        // The late answer reaches nobody; the player asks again from the connection-lost dialog and
+        // the resend is answered from the stand-in's stored reply.
         gameServer->control({{"command", "release"}});
+        ASSERT_TRUE(until([&] { return find("Button_conn") != nullptr; }, 60)) << "no connection-lost dialog";
+        ASSERT_TRUE(touch("Button_conn"));
         ++held;
+    }
+    // Frames until the machine is quiet; the popups that wait for the player are closed as a player
+    // would, once they have been up a moment.
+    bool untilQuietClosingPopups() {
+        static const std::pair<std::string_view, const char*> kClose[] = {
+            {WND_NAME::FREE_SPIN_WND, "Button_back"}, {WND_NAME::COLLECTFINISH_WND, "Button_collect"}};
+        int shown = 0;
+        return until(
+            [&] {
+                if (machineQuiet()) return true;
+                bool waiting = false;
+                for (const auto& [wnd, button] : kClose) {
+                    if (!global().popwndMgr->isTrueOpen(wnd) || !find(button)) continue;
+                    waiting = true;
+                    if (++shown < 45) break;
+                    shown = 0;
+                    touch(button);
+                    ++closed[std::string(wnd)];
+                    break;
+                }
+                if (!waiting) shown = 0;
+                return false;
+            },
+            9000);
+    }
+    bool requestInFlight() const {
+        auto network = std::dynamic_pointer_cast<NetworkManager>(global().networkMgr);
+        HttpClient* client = network ? network->httpClient() : nullptr;
+        return client && client->currentRequest() && !client->replyWaiting();
+    }
+    // The client's log since the last spin started, for a stuck spin's report.
+    void dumpLog() const {
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < logLines.size(); ++i)
+            if (logLines[i].find("user_theme_spin_c2s") != std::string::npos) from = i;
+        for (std::size_t i = from > 20 ? from - 20 : 0; i < logLines.size(); ++i)
+            if (logLines[i].find("skeleton") == std::string::npos) std::cout << "  log: " << logLines[i] << "\n";
     }
     // No spin-bet or spin-win entry of the ledger shares a serial with another of its cause.
     void expectEachSpinSerialOnce() {
@@ -122,11 +174,10 @@ protected:
     }
 
     int wheels = 0, held = 0, visits = 0;
+    std::map<std::string, int> closed;  // popups the bot closed, by window
 };
 
-// Disabled in the test command for now: at the first level-up the machine stays paused with no popup
-// on the stack (see the soak-stuck screenshot); run it with --gtest_also_run_disabled_tests.
-TEST_F(Soak, DISABLED_SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
+TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
     const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
     const int holdEvery = envInt("LUMATIDE_SOAK_HOLD_EVERY", 50);
@@ -138,7 +189,8 @@ TEST_F(Soak, DISABLED_SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCounter
     ASSERT_TRUE(touch("Button_later"));
     ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }, 250));
     clearLobby();
-    const ClientCounters baseline = clientCounters();
+    // The baseline is the first visit back from the machine: the first lobby has also played its wheel.
+    std::optional<ClientCounters> baseline;
     std::ostringstream memory;
     std::map<int, double> samples;
     samples[0] = residentMiB();
@@ -151,8 +203,11 @@ TEST_F(Soak, DISABLED_SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCounter
         ASSERT_TRUE(touch("Button_Spin"));
         frame(10);
         if (hold) stepPastTheHold();
-        const bool ended = until([&] { return machineQuiet(); }, 9000);
-        if (!ended) screenshot("soak-stuck");
+        const bool ended = untilQuietClosingPopups();
+        if (!ended) {
+            screenshot("soak-stuck");
+            dumpLog();
+        }
         std::string windows;
         for (const auto& name : global().popwndMgr->stackNames()) windows += name + " ";
         ASSERT_TRUE(ended) << "spin " << spin << " never ends: "
@@ -166,8 +221,9 @@ TEST_F(Soak, DISABLED_SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCounter
             clearLobby();
             ++visits;
             const ClientCounters now = clientCounters();
-            EXPECT_EQ(now, baseline) << "lobby visit after spin " << spin << ": " << now.describe()
-                                     << "\nbaseline: " << baseline.describe();
+            if (!baseline) baseline = now;
+            EXPECT_EQ(now, *baseline) << "lobby visit after spin " << spin << ": " << now.describe()
+                                      << "\nbaseline: " << baseline->describe();
             EXPECT_EQ(clientGold(), ledgerBalance()) << "lobby visit after spin " << spin;
             enterMachine(kMachine);
         }
@@ -178,7 +234,11 @@ TEST_F(Soak, DISABLED_SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCounter
     std::ostringstream summary;
     summary << "soak: " << spins << " spins, " << visits << " lobby visits, " << wheels << " wheels, " << held
             << " replies held past the time-out\n"
-            << "checks: balance = ledger after every spin, counters at the lobby baseline (" << baseline.describe()
+            << "popups closed:";
+    for (const auto& [wnd, count] : closed) summary << " " << wnd << " " << count;
+    summary << "\n"
+            << "checks: balance = ledger after every spin, counters at the lobby baseline ("
+            << (baseline ? baseline->describe() : std::string("no visit"))
             << "), each spin serial once in the ledger: " << (HasFailure() ? "FAILED" : "passed") << "\n"
             << "resident MiB:";
     for (const auto& [at, mib] : samples) summary << " " << at << ":" << static_cast<int>(mib * 10) / 10.0;
