@@ -6,6 +6,7 @@
 
 #include <openssl/rand.h>
 
+#include "game_server/lib/text_forms.h"
 #include "game_server/lib/wire_amount.h"
 
 namespace game_server {
@@ -14,14 +15,7 @@ namespace {
 std::string randomHex(std::size_t bytes) {
   std::string raw(bytes, '\0');
   RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes));
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (const char c : raw) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
+  return hexText(raw);
 }
 
 }  // namespace
@@ -63,6 +57,16 @@ Archive* Accounts::findArchive(int id) {
 Archive* Accounts::findAccountOwner(int opentype, std::string_view userid) {
   const auto it = accountOwners_.find({opentype, std::string(userid)});
   return it == accountOwners_.end() ? nullptr : findArchive(it->second);
+}
+
+Archive& Accounts::archiveForAccount(PlatformAccount account) {
+  if (Archive* owner = findAccountOwner(account.opentype, account.userid)) {
+    return *owner;
+  }
+  Archive& archive = createArchive();
+  archive.lastLoginTime = static_cast<long long>(std::time(nullptr));  // a conflict shows it as last played
+  bindAccount(archive, std::move(account));
+  return archive;
 }
 
 Archive& Accounts::createArchive(std::int64_t startingGold) {

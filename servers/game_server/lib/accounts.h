@@ -132,6 +132,8 @@ class Accounts {
   Archive* findArchive(int id);
   // The archive that owns a social account, if any.
   Archive* findAccountOwner(int opentype, std::string_view userid);
+  // The archive that owns the account, made fresh and bound to it when none does.
+  Archive& archiveForAccount(PlatformAccount account);
   // A new archive, credited `startingGold` in the ledger under the cause "start"; its first chest
   // is due `firstChestSeconds` after now (see setFirstChestSeconds).
   Archive& createArchive(std::int64_t startingGold = kStartingGold);
@@ -151,6 +153,15 @@ class Accounts {
   // Returns the new balance, or absent when refused.
   std::optional<std::uint64_t> changeGold(Archive& archive, std::int64_t amount, const GoldCause& cause);
   const Ledger& ledger() const { return ledger_; }
+
+  // Each store order id is credited once, whoever reports it.
+  bool orderCredited(const std::string& orderId) const { return creditedOrders_.count(orderId) != 0; }
+  void markOrderCredited(const std::string& orderId) { creditedOrders_.insert(orderId); }
+
+  // Everything above as the state file keeps it, and back (state_file.cpp); fromJson throws
+  // std::exception on a malformed record and then leaves the accounts as they were.
+  nlohmann::json toJson() const;
+  void fromJson(const nlohmann::json& saved);
 
   const Session& openSession(const std::string& deviceId, long long now);
   const Session* findSession(std::string_view id) const;
@@ -173,6 +184,7 @@ class Accounts {
   int nextArchiveId_ = 1;
   long long firstChestSeconds_ = 0;
   FriendBook defaultFriends_;
+  std::set<std::string> creditedOrders_;
 };
 
 }  // namespace game_server

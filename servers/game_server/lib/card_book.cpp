@@ -66,4 +66,30 @@ std::vector<int> CardBook::drawSpinCards() {
   return cards;
 }
 
+std::vector<int> CardBook::drawLivelyCards(const std::map<int, int>& owned) {
+  std::vector<int> cards;
+  if (cardIds_.empty() || std::uniform_int_distribution<int>(1, 3)(random_) != 1) return cards;
+  std::map<int, int> ownedOf;  // set id -> different cards owned
+  for (const auto& [card, copies] : owned) {
+    if (const auto set = setOf(card); set && copies > 0) ++ownedOf[*set];
+  }
+  int nearest = 0, most = -1;
+  for (const auto& [id, set] : sets_) {
+    const int have = ownedOf.count(id) ? ownedOf[id] : 0;
+    if (have < set.limit && have > most) {
+      nearest = id;
+      most = have;
+    }
+  }
+  for (const int card : cardIds_) {
+    if (cardSets_[card] == nearest && !owned.count(card)) {
+      cards.push_back(card);
+      break;
+    }
+  }
+  std::uniform_int_distribution<std::size_t> pick(0, cardIds_.size() - 1);
+  for (int extra = std::uniform_int_distribution<int>(0, 2)(random_); extra > 0; --extra) cards.push_back(cardIds_[pick(random_)]);
+  return cards;
+}
+
 }  // namespace game_server

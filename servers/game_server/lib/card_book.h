@@ -28,6 +28,12 @@ class CardBook {
   std::optional<int> setOf(int cardid) const;
   // One random spin in six awards one to three cards of the table (none without a table).
   std::vector<int> drawSpinCards();
+  // The lively mode's award: one spin in three, the first card one the player lacks of the set
+  // nearest to complete (`owned`: card id -> copies).
+  std::vector<int> drawLivelyCards(const std::map<int, int>& owned);
+  // The random awards' generator state, for the state file.
+  std::string randomState() const;
+  void setRandomState(const std::string& state);
 
  private:
   std::map<int, Set> sets_;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <iostream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -14,11 +15,11 @@
 #include "game_server/lib/misbehaviour.h"
 #include "game_server/lib/raw_capture_proxy.h"
 #include "game_server/lib/request_processor.h"
+#include "game_server/lib/state_file.h"
 
 namespace game_server {
 namespace {
 
-constexpr auto kHoldCap = std::chrono::seconds(120);  // a held request is answered after this at the latest
 constexpr std::size_t kMaxRequestBody = 4 * 1024 * 1024;
 constexpr int kBackendThreads = 32;
 
@@ -63,10 +64,17 @@ struct GameServer::Impl {
   ServerState state;
   Recorder recorder;
 
+  // A request kept without an answer, by its record index.
+  struct HeldRequest {
+    std::string msgname;
+    std::optional<long long> serial;
+    std::string fault;  // the fault plan's kind, when the plan held it
+    bool drop = false;  // never answered: `release` passes it by
+    bool released = false;
+  };
   mutable std::mutex heldMutex;
   std::condition_variable heldChanged;
-  std::size_t held = 0;
-  std::uint64_t releaseGeneration = 0;
+  std::map<std::size_t, HeldRequest> heldRequests;
   bool stopping = false;
 
   bool start(std::string* error);
@@ -78,9 +86,16 @@ struct GameServer::Impl {
   // What GET /__records shows: the recorder's lists and the coin ledger.
   nlohmann::json recordsJson();
   nlohmann::json ledgerAnswer(const nlohmann::json& command);
-  // Blocks until released or stopped; true when the request is to be answered.
-  bool hold();
-  std::size_t release();
+  // Blocks until released, stopped or past the hold cap; true when the request is to be answered.
+  bool hold(std::size_t index, HeldRequest request);
+  // Releases the held request of that record index, or every one (the dropped ones aside).
+  std::size_t release(std::optional<std::size_t> index);
+  nlohmann::json heldJson() const;
+  // Rewrites the state file, when there is one; the caller holds stateMutex.
+  void saveState();
+  // The saved state, or the fixture at a first start.
+  bool restoreState(std::string* error);
+  nlohmann::json controlCommand(const nlohmann::json& command);
   Listener* listenerServing(Endpoint endpoint) const;
 };
 
@@ -110,7 +125,11 @@ bool GameServer::Impl::start(std::string* error) {
       *error = "start-up misbehaviour: " + problem;
       return false;
     }
+    rule->standing = true;
     state.misbehaviours.add(std::move(*rule));
+  }
+  if (!restoreState(error)) {
+    return false;
   }
   auto files = ensureCertificates(options.certDir, error);
   if (!files) {
@@ -151,6 +170,39 @@ bool GameServer::Impl::start(std::string* error) {
     }
   }
   return true;
+}
+
+bool GameServer::Impl::restoreState(std::string* error) {
+  std::optional<nlohmann::json> saved = nlohmann::json(nullptr);
+  if (options.stateFile && !(saved = readStateFile(*options.stateFile, error))) {
+    return false;
+  }
+  if (!saved->is_null()) {
+    std::lock_guard lock(stateMutex);
+    if (!stateFromJson(*saved, state, error)) {
+      *error = options.stateFile->string() + ": " + *error;
+      return false;
+    }
+    state.faults.clearRestart();  // this start is the restart asked for
+    return true;
+  }
+  for (const auto& command : options.fixture) {
+    const nlohmann::json answer = controlCommand(command);
+    if (!answer.value("ok", false)) {
+      *error = "fixture command " + command.dump() + ": " + answer.value("error", std::string("refused"));
+      return false;
+    }
+  }
+  std::lock_guard lock(stateMutex);
+  saveState();
+  return true;
+}
+
+void GameServer::Impl::saveState() {
+  std::string problem;
+  if (options.stateFile && !writeStateFile(*options.stateFile, state, &problem)) {
+    std::cerr << "lumatide-game-server: state not saved: " << problem << std::endl;
+  }
 }
 
 bool GameServer::Impl::startListener(Listener& listener, const TlsContext& tls, std::string* error) {
@@ -221,21 +273,40 @@ void GameServer::Impl::stop() {
   listeners.clear();
 }
 
-bool GameServer::Impl::hold() {
+bool GameServer::Impl::hold(std::size_t index, HeldRequest request) {
   std::unique_lock lock(heldMutex);
-  ++held;
+  const bool drop = request.drop;
+  heldRequests[index] = std::move(request);
   heldChanged.notify_all();
-  const std::uint64_t generation = releaseGeneration;
-  heldChanged.wait_for(lock, kHoldCap, [&] { return stopping || releaseGeneration != generation; });
-  --held;
-  return !stopping;
+  heldChanged.wait_for(lock, options.holdCap, [&] { return stopping || heldRequests[index].released; });
+  heldRequests.erase(index);
+  return !stopping && !drop;
 }
 
-std::size_t GameServer::Impl::release() {
+std::size_t GameServer::Impl::release(std::optional<std::size_t> index) {
   std::lock_guard lock(heldMutex);
-  ++releaseGeneration;
+  std::size_t released = 0;
+  for (auto& [heldIndex, request] : heldRequests) {
+    if ((index && heldIndex != *index) || request.drop || request.released) continue;
+    request.released = true;
+    ++released;
+  }
   heldChanged.notify_all();
-  return held;
+  return released;
+}
+
+nlohmann::json GameServer::Impl::heldJson() const {
+  std::lock_guard lock(heldMutex);
+  auto list = nlohmann::json::array();
+  for (const auto& [index, request] : heldRequests) {
+    list.push_back({{"index", index},
+                    {"msgname", request.msgname},
+                    {"serial", request.serial ? nlohmann::json(*request.serial) : nlohmann::json(nullptr)},
+                    {"fault", request.fault},
+                    {"dropped", request.drop},
+                    {"released", request.released}});
+  }
+  return list;
 }
 
 GameServer::Impl::Listener* GameServer::Impl::listenerServing(Endpoint endpoint) const {
@@ -266,30 +337,43 @@ void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request&
   }
 
   Outcome outcome;
+  std::string msgname;
+  std::optional<long long> serial;
+  bool mismatch = false;
+  std::size_t faults = 0;
+  RecordedResponse recorded;
+  std::size_t index = 0;
   {
     std::lock_guard lock(stateMutex);
     outcome = processRequest(state, incoming, listener.endpoints,
                              static_cast<long long>(std::time(nullptr)) + state.clock.offset);
+    msgname = outcome.record.msgname;
+    serial = outcome.record.serial;
+    mismatch = outcome.mismatch.has_value();
+    faults = outcome.record.faults.size();
+    recorded = outcome.record.response;
+    index = recorder.add(std::move(outcome.record), std::move(outcome.mismatch));
+    if (recorded.fault == "restart") state.faults.noteRestart(index);
+    saveState();  // before the answer leaves, so a restart never loses what the client was told
   }
-  const std::string msgname = outcome.record.msgname;
-  const auto serial = outcome.record.serial;
-  const bool mismatch = outcome.mismatch.has_value();
-  const std::size_t faults = outcome.record.faults.size();
-  RecordedResponse recorded = outcome.record.response;
-  const std::size_t index = recorder.add(std::move(outcome.record), std::move(outcome.mismatch));
   if (options.verbose) {
     // Never the session id, the key or the sign.
     std::cout << "lumatide-game-server: " << incoming.path << " serial " << (serial ? std::to_string(*serial) : "-")
               << " " << (msgname.empty() ? "?" : msgname) << " -> " << outcome.reply.status
-              << (outcome.hold ? " (held)" : "") << (mismatch ? " [sign mismatch]" : "")
+              << (outcome.hold ? " (held)" : "") << (recorded.fault.empty() ? "" : " {fault " + recorded.fault + "}")
+              << (mismatch ? " [sign mismatch]" : "")
               << (faults ? " [" + std::to_string(faults) + " protocol faults]" : "") << std::endl;
   }
   if (outcome.hold) {
-    const bool answer = hold();
+    const bool answer = hold(index, {msgname, serial, recorded.fault, outcome.drop});
     recorded.released = answer;
     recorded.dropped = !answer;
     recorder.updateResponse(index, recorded);
     if (!answer) {
+      // Never an answer: a body that never comes makes the library close the connection, where
+      // returning bare would send an empty 200.
+      response.set_content_provider(1, "application/octet-stream",
+                                    [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
       return;
     }
   }
@@ -310,6 +394,13 @@ void GameServer::Impl::serveControl(const httplib::Request& request, httplib::Re
 }
 
 nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
+  nlohmann::json answer = controlCommand(command);
+  std::lock_guard lock(stateMutex);
+  saveState();
+  return answer;
+}
+
+nlohmann::json GameServer::Impl::controlCommand(const nlohmann::json& command) {
   if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) {
     return failure("a control request is an object with a \"command\" text");
   }
@@ -330,7 +421,22 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     return {{"ok", true}};
   }
   if (name == "release") {
-    return {{"ok", true}, {"released", release()}};
+    const auto index = command.value("index", nlohmann::json());
+    if (!index.is_null() && !index.is_number_unsigned()) {
+      return failure("release takes \"index\", a request's record index");
+    }
+    return {{"ok", true},
+            {"released", release(index.is_null() ? std::nullopt : std::optional<std::size_t>(index.get<std::size_t>()))}};
+  }
+  if (name == "held") {
+    return {{"ok", true}, {"held", heldJson()}};
+  }
+  if (name == "faults") {
+    std::lock_guard lock(stateMutex);
+    if (command.contains("rates") || command.contains("seed")) {
+      if (auto problem = state.faults.configure(command)) return failure("faults: " + *problem);
+    }
+    return {{"ok", true}, {"faults", state.faults.describe()}};
   }
   if (name == "reset") {
     {
@@ -388,7 +494,7 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
     std::size_t heldNow = 0;
     {
       std::lock_guard heldLock(heldMutex);
-      heldNow = held;
+      heldNow = heldRequests.size();
     }
     return {{"ok", true},
             {"ports", std::move(ports)},
@@ -397,7 +503,8 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
             {"kinds", misbehaviourKinds()},
             {"handlers", state.handlers.names()},
             {"held", heldNow},
-            {"requests", recorder.requestCount()}};
+            {"requests", recorder.requestCount()},
+            {"restart", state.faults.describe()["restart"]}};
   }
   return failure("unknown command \"" + name + "\"");
 }
@@ -473,11 +580,11 @@ std::vector<LedgerEntry> GameServer::ledger() const {
   return impl_->state.accounts.ledger().entries();
 }
 
-std::size_t GameServer::releaseHeld() { return impl_->release(); }
+std::size_t GameServer::releaseHeld() { return impl_->release(std::nullopt); }
 
 std::size_t GameServer::heldCount() const {
   std::lock_guard lock(impl_->heldMutex);
-  return impl_->held;
+  return impl_->heldRequests.size();
 }
 
 }  // namespace game_server

@@ -37,6 +37,14 @@ struct ServerOptions {
   // Every archive's friends until a control command sets its own (see registerFriendHandlers).
   nlohmann::json friends = nullptr;
   long long firstChestSeconds = 0;  // a new archive's first chest is due this long after its making
+  // A held request is answered after this at the latest (a dropped one: its connection is closed).
+  std::chrono::milliseconds holdCap = std::chrono::seconds(120);
+  // Where the state is kept across restarts (see state_file.h): read at start, rewritten after
+  // every request and control command. Absent: the state lives only as long as the server.
+  std::optional<std::filesystem::path> stateFile;
+  // Control commands run in order at a first start (no state file yet, or none given): the
+  // local-play fixture's "commands".
+  std::vector<nlohmann::json> fixture;
 };
 
 class GameServer {
@@ -61,7 +69,7 @@ class GameServer {
   const Recorder& recorder() const;
   // Every gold change so far, in order (a copy: the server may go on changing it).
   std::vector<LedgerEntry> ledger() const;
-  // Answers every held request now, normally; returns how many.
+  // Answers every held request now, normally, except those the fault plan drops; returns how many.
   std::size_t releaseHeld();
   std::size_t heldCount() const;
 

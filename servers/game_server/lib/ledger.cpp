@@ -1,14 +1,8 @@
 #include "game_server/lib/ledger.h"
 
+#include "game_server/lib/text_forms.h"
+
 namespace game_server {
-namespace {
-
-template <typename T>
-nlohmann::json optionalJson(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
-
-}  // namespace
 
 nlohmann::json toJson(const LedgerEntry& entry) {
   return {{"index", entry.index},

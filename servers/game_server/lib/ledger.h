@@ -38,6 +38,8 @@ class Ledger {
   const std::vector<LedgerEntry>& entries() const { return entries_; }
   // Every entry of one player, in order.
   std::vector<LedgerEntry> entriesOf(int player) const;
+  // Puts back the entries of a saved ledger (their indexes must run from 0).
+  void restore(std::vector<LedgerEntry> entries) { entries_ = std::move(entries); }
 
  private:
   std::vector<LedgerEntry> entries_;

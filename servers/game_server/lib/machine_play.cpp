@@ -13,6 +13,12 @@ constexpr int kWildWeight = 4;
 constexpr int kScatterWeight = 6;
 constexpr int kBonusWeight = 6;
 constexpr int kReplaceOneIn = 8;  // how often a random spin turns some cells wild
+// The lively mode's weights: wilds, and so line wins, and bonus symbols come far more often; the
+// scatters stay as they are, for more free spins would keep the player in runs that give no
+// experience and so no level-ups.
+constexpr int kLivelyWildWeight = 10;
+constexpr int kLivelyScatterWeight = 6;
+constexpr int kLivelyBonusWeight = 12;
 constexpr std::size_t kMaxTurns = 10;
 constexpr std::size_t kMaxCatches = 20;
 constexpr int kMaxCatchScore = 1000000;
@@ -173,9 +179,9 @@ Reels MachineRoom::nextReels(const MachineTheme& theme) {
     return reels;
   }
   std::vector<int> weights(theme.symbols.size(), kPlainWeight);
-  weights[weights.size() - 3] = kWildWeight;
-  weights[weights.size() - 2] = kScatterWeight;
-  weights[weights.size() - 1] = kBonusWeight;
+  weights[weights.size() - 3] = lively_ ? kLivelyWildWeight : kWildWeight;
+  weights[weights.size() - 2] = lively_ ? kLivelyScatterWeight : kScatterWeight;
+  weights[weights.size() - 1] = lively_ ? kLivelyBonusWeight : kBonusWeight;
   std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
   Reels reels;
   for (int i = 0; i < theme.cellCount(); ++i) reels.grid.push_back(theme.symbols[pick(random_)]);
@@ -282,6 +288,15 @@ std::optional<std::string> MachineRoom::readTurns(const json& given, Turns* turn
 
 json MachineRoom::control(Accounts& accounts, const json& command) {
   auto failure = [](std::string text) { return json{{"ok", false}, {"error", "machine: " + std::move(text)}}; };
+  const json mode = command.value("mode", json());
+  if (!mode.is_null() && mode != "plain" && mode != "lively") return failure("\"mode\" is \"plain\" or \"lively\"");
+  if (!mode.is_null() && !command.contains("themeid")) {
+    const auto seed = member(command, "seed");
+    if (command.contains("seed") && (!seed || *seed < 0)) return failure("\"seed\" is a whole number from 0");
+    if (seed) reseed(static_cast<std::uint64_t>(*seed));
+    lively_ = mode == "lively";
+    return {{"ok", true}, {"mode", mode}, {"seed", seed_}};
+  }
   const auto themeid = member(command, "themeid");
   const MachineTheme* theme = themeid ? tables_.theme(static_cast<int>(*themeid)) : nullptr;
   if (!theme) return failure("\"themeid\" names no machine of the tables");
@@ -343,6 +358,7 @@ json MachineRoom::control(Accounts& accounts, const json& command) {
   }
 
   if (seed) reseed(*seed);
+  if (!mode.is_null()) lively_ = mode == "lively";
   auto& queue = cannedReels_[theme->id];
   queue.insert(queue.end(), reels.begin(), reels.end());
   cannedGames_.insert(cannedGames_.end(), games.begin(), games.end());

@@ -75,16 +75,24 @@ class MachineRoom {
   void reseed(std::uint64_t seed);
   // Machines whose bonus game the client carries built in.
   static bool hasBonusModule(int themeid);
+  // The lively spin mode, for local play: the special symbols and the card awards come far more
+  // often, so wins, free spins, bonus games, cards and level-ups all show within a few spins.
+  bool lively() const { return lively_; }
 
   // The reels of the next spin of `theme`.
   Reels nextReels(const MachineTheme& theme);
   // A new bonus game under a new id: the oldest canned one, else a random one.
   PendingBonus dealBonus(std::int64_t lineBet, int times);
 
-  // The "machine" control command: {"themeid", and any of "deviceid" or "player" with "freespins"
+  // The "machine" control command: {"mode": "plain" or "lively" and "seed" alone, or "themeid", and any of "deviceid" or "player" with "freespins"
   // and "bonus" (a player's unfinished play), "results" (canned reels), "gameinfos" (canned bonus
   // games), "seed"}. Answers {"ok": true, ...} or {"ok": false, "error"}.
   nlohmann::json control(Accounts& accounts, const nlohmann::json& command);
+
+  // The queued results and games, the generator and the game ids, as the state file keeps them
+  // (the tables are read at start); fromJson throws on a malformed record.
+  nlohmann::json toJson() const;
+  void fromJson(const nlohmann::json& saved);
 
  private:
   using Turns = std::vector<std::vector<int>>;  // the catch scores of each turn
@@ -98,6 +106,7 @@ class MachineRoom {
   std::map<int, std::deque<Reels>> cannedReels_;
   std::deque<Turns> cannedGames_;
   int nextGameId_ = 1;
+  bool lively_ = false;
 };
 
 }  // namespace game_server

@@ -53,6 +53,11 @@ const std::map<std::string, Apply, std::less<>>& kinds() {
          e.status = 500;
          return true;
        }},
+      {"acted500",
+       [](const nlohmann::json&, Effects& e, std::string&) {
+         e.statusAfterActing = 500;
+         return true;
+       }},
       {"status401",
        [](const nlohmann::json&, Effects& e, std::string&) {
          e.status = 401;
@@ -168,6 +173,7 @@ std::optional<Rule> parseRule(const nlohmann::json& given, std::string* error) {
     return fail("\"kind\" is missing");
   }
   Rule rule;
+  rule.source = given;
   for (const auto& name : names) {
     const auto it = kinds().find(name);
     if (it == kinds().end()) {
@@ -216,6 +222,32 @@ Effects Misbehaviours::take(std::string_view path, std::string_view msgname) {
     return effects;
   }
   return {};
+}
+
+nlohmann::json Misbehaviours::toJson() const {
+  auto list = nlohmann::json::array();
+  for (const auto& rule : rules_) {
+    if (!rule.standing) list.push_back({{"rule", rule.source}, {"remaining", rule.remaining}});
+  }
+  return list;
+}
+
+bool Misbehaviours::fromJson(const nlohmann::json& saved, std::string* error) {
+  std::vector<Rule> rules;
+  for (const auto& entry : saved.is_array() ? saved : nlohmann::json::array()) {
+    std::string problem;
+    auto rule = entry.is_object() ? parseRule(entry.value("rule", nlohmann::json()), &problem) : std::nullopt;
+    const auto remaining = entry.is_object() ? entry.value("remaining", nlohmann::json()) : nlohmann::json();
+    if (!rule || !remaining.is_number_integer()) {
+      if (error) *error = "a saved misbehaviour rule does not parse: " + problem;
+      return false;
+    }
+    rule->remaining = remaining.get<int>();
+    rules.push_back(std::move(*rule));
+  }
+  std::erase_if(rules_, [](const Rule& rule) { return !rule.standing; });
+  for (auto& rule : rules) rules_.push_back(std::move(rule));
+  return true;
 }
 
 nlohmann::json Misbehaviours::describe() const {

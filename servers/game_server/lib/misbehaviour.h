@@ -34,7 +34,10 @@ enum class Garble {
 struct Effects {
   std::vector<std::string> kinds;  // what was applied, for the record
   bool hold = false;               // no answer until released (or the server stops)
+  bool drop = false;               // held, and never answered: `release` passes it by
   std::optional<int> status;       // an error status with an empty body
+  // The handler acts and its answer is stored for a repost, but this error status goes out.
+  std::optional<int> statusAfterActing;
   bool exitPush = false;           // user_exit_s2c after the answer
   bool extraAck = false;           // a user_request_info_s2c record after the answer
   std::vector<nlohmann::json> append;
@@ -53,6 +56,8 @@ struct Rule {
   std::optional<std::string> path;     // only requests to this endpoint path
   int remaining = 1;
   bool always = false;
+  nlohmann::json source;  // the rule as given, to be parsed again from the state file
+  bool standing = false;  // given at start-up: every start adds it again, so the state file leaves it out
 };
 
 // A rule from a control command: {"kind": name or [names], "count": n, "always": bool,
@@ -67,6 +72,10 @@ class Misbehaviours {
   // The effects of the oldest rule that matches, counted down; plain effects when none does.
   Effects take(std::string_view path, std::string_view msgname);
   nlohmann::json describe() const;
+  // The rules added since the start as the state file keeps them, and back, after the standing
+  // ones (a rule that no longer parses is named, and nothing changes).
+  nlohmann::json toJson() const;
+  bool fromJson(const nlohmann::json& saved, std::string* error);
 
  private:
   std::vector<Rule> rules_;

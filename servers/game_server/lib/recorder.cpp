@@ -2,20 +2,10 @@
 
 #include <algorithm>
 
+#include "game_server/lib/text_forms.h"
+
 namespace game_server {
 namespace {
-
-std::string hex(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    out.push_back(kHex[byte >> 4]);
-    out.push_back(kHex[byte & 0x0F]);
-  }
-  return out;
-}
 
 nlohmann::json pairsJson(const std::vector<std::pair<std::string, std::string>>& pairs) {
   auto list = nlohmann::json::array();
@@ -25,10 +15,6 @@ nlohmann::json pairsJson(const std::vector<std::pair<std::string, std::string>>&
   return list;
 }
 
-template <typename T>
-nlohmann::json optionalJson(const std::optional<T>& value) {
-  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
-}
 
 }  // namespace
 
@@ -54,7 +40,7 @@ nlohmann::json toJson(const RecordedRequest& request) {
       {"requestLine", request.requestLine},
       {"headerLines", request.headerLines},
       {"headers", pairsJson(request.headers)},
-      {"bodyHex", hex(request.body)},
+      {"bodyHex", hexText(request.body)},
       {"serial", optionalJson(request.serial)},
       {"repeatedSerial", request.repeatedSerial},
       {"repeatedBody", request.repeatedBody},
@@ -73,7 +59,8 @@ nlohmann::json toJson(const RecordedRequest& request) {
         {"bodyLength", response.bodyLength},
         {"held", response.held},
         {"released", response.released},
-        {"dropped", response.dropped}}},
+        {"dropped", response.dropped},
+        {"fault", response.fault}}},
   };
 }
 

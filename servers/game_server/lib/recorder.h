@@ -30,7 +30,8 @@ struct RecordedResponse {
   std::size_t bodyLength = 0;
   bool held = false;      // kept without an answer
   bool released = false;  // answered late, after being held
-  bool dropped = false;   // never answered: the server stopped first
+  bool dropped = false;   // never answered: the server stopped first, or the fault plan dropped it
+  std::string fault;      // the fault plan's kind drawn for it; empty: none
 };
 
 struct RecordedRequest {

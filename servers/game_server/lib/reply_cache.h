@@ -18,6 +18,9 @@ class ReplyCache {
   // Keeps `answer` as the session's last, in place of the one before.
   void store(std::string session, long long serial, std::string body, std::vector<nlohmann::json> answer);
   void clear();
+  // The stored answers as the state file keeps them, and back; fromJson throws on a malformed record.
+  nlohmann::json toJson() const;
+  void fromJson(const nlohmann::json& saved);
 
  private:
   struct Stored {

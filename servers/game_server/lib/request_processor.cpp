@@ -164,7 +164,13 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
                                          check.reason};
   }
 
-  const Effects effects = state.misbehaviours.take(request.path, record.msgname);
+  Effects effects = state.misbehaviours.take(request.path, record.msgname);
+  if (effects.kinds.empty()) {
+    if (auto drawn = state.faults.draw(request.path, record.msgname)) {
+      effects = std::move(drawn->effects);
+      record.response.fault = drawn->kind;
+    }
+  }
   std::vector<nlohmann::json> answer;
   bool answerable = record.message && !record.msgname.empty();
   // An error status or a scripted reply stands in for the answer: the request then changes nothing.
@@ -211,7 +217,11 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
     }
   }
 
-  if (answerable || answerReplaced) {
+  if (answerable && effects.statusAfterActing) {
+    Effects afterActing = effects;
+    afterActing.status = effects.statusAfterActing;
+    outcome.reply = buildReply(std::move(answer), record.serial, afterActing);
+  } else if (answerable || answerReplaced) {
     outcome.reply = buildReply(std::move(answer), record.serial, effects);
   } else {
     outcome.reply.status = 400;  // nothing a handler could answer
@@ -220,6 +230,7 @@ Outcome processRequest(ServerState& state, const IncomingRequest& request, const
     record.faults.push_back("reply not sent: " + outcome.reply.error);
   }
   outcome.hold = effects.hold;
+  outcome.drop = effects.drop;
   auto& response = record.response;
   response.status = outcome.reply.status;
   response.kinds = effects.kinds;

@@ -9,6 +9,7 @@
 
 #include "game_server/lib/accounts.h"
 #include "game_server/lib/card_book.h"
+#include "game_server/lib/fault_plan.h"
 #include "game_server/lib/handler_table.h"
 #include "game_server/lib/machine_play.h"
 #include "game_server/lib/misbehaviour.h"
@@ -24,6 +25,7 @@ struct ServerState {
   BonusClock clock;
   HandlerTable handlers;
   Misbehaviours misbehaviours;
+  FaultPlan faults;  // drawn for a request no misbehaviour rule claims
   SerialBook serials;
   ReplyCache replies;
   std::optional<MachineRoom> machines;  // present when the server was given the machine tables
@@ -43,6 +45,7 @@ struct Outcome {
   std::optional<SignatureMismatch> mismatch;
   Reply reply;
   bool hold = false;
+  bool drop = false;  // held and never answered
 };
 
 // `served` lists the endpoints of the port the request came in on.

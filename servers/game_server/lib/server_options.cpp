@@ -24,6 +24,29 @@ std::optional<std::uint16_t> portFromText(std::string_view text) {
   return static_cast<std::uint16_t>(value);
 }
 
+// A fixture command with its "from" file's members under its own ("from" names a JSON object file
+// beside the fixture, such as the friends fixture).
+std::optional<nlohmann::json> fixtureCommand(const nlohmann::json& command, const std::filesystem::path& folder,
+                                             std::string* problem) {
+  const auto from = command.find("from");
+  if (from == command.end()) return command;
+  if (!from->is_string() || from->get_ref<const std::string&>().find('/') != std::string::npos) {
+    *problem = "\"from\" names a file beside the fixture";
+    return std::nullopt;
+  }
+  std::ifstream in(folder / from->get<std::string>());
+  nlohmann::json full = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+  if (!full.is_object()) {
+    *problem = "\"" + from->get<std::string>() + "\" cannot be read or is not a JSON object";
+    return std::nullopt;
+  }
+  full.erase("comment");
+  for (const auto& [key, member] : command.items()) {
+    if (key != "from") full[key] = member;
+  }
+  return full;
+}
+
 nlohmann::json standingMode(const std::string& kind) { return {{"kind", kind}, {"always", true}}; }
 
 bool applyConfig(const std::filesystem::path& path, LaunchOptions& options, std::string& error) {
@@ -104,6 +127,9 @@ std::string usageText() {
          "  --store-debug       accept the store's test product for any goods id\n"
          "  --friends-file FILE every archive's friend list and friend players (JSON: friendids, players)\n"
          "  --first-chest-seconds N  a new player's first chest is due N seconds after the archive is made\n"
+         "  --state FILE        keep the players, ledger, stored replies and fault plan in FILE, read at\n"
+         "                      start and rewritten after every request\n"
+         "  --fixture FILE      JSON {\"commands\": [control commands]} run at a first start (no state yet)\n"
          "  --quiet             no line per request\n";
 }
 
@@ -179,6 +205,19 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
       if (friends.is_discarded() || !friendBookFromJson(friends, &why))
         return fail("--friends-file: \"" + value + "\" is not a friends fixture" + (why.empty() ? "" : ": " + why));
       options.server.friends = std::move(friends);
+    } else if (flag == "--state") {
+      options.server.stateFile = value;
+    } else if (flag == "--fixture") {
+      std::ifstream in(value);
+      const nlohmann::json fixture = in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+      const auto commands = fixture.is_object() ? fixture.value("commands", nlohmann::json()) : nlohmann::json();
+      if (!commands.is_array()) return fail("--fixture: \"" + value + "\" is not a JSON object with a \"commands\" list");
+      for (const auto& command : commands) {
+        if (!command.is_object()) return fail("--fixture: every command of \"" + value + "\" is an object");
+        auto full = fixtureCommand(command, std::filesystem::path(value).parent_path(), &problem);
+        if (!full) return fail("--fixture: \"" + value + "\": " + problem);
+        options.server.fixture.push_back(std::move(*full));
+      }
     } else if (flag == "--first-chest-seconds") {
       long long seconds = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);

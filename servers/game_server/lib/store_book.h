@@ -43,10 +43,6 @@ class StoreBook {
   bool verify(const std::string& text, const std::string& signature) const;
   bool debug() const { return options_.debug; }
 
-  // Each order id is credited once, whoever reports it.
-  bool credited(const std::string& orderId) const { return credited_.count(orderId) != 0; }
-  void markCredited(const std::string& orderId) { credited_.insert(orderId); }
-
  private:
   struct Bonus {
     double time1 = 0;
@@ -64,7 +60,6 @@ class StoreBook {
   std::vector<LevelBet> levelBets_;
   std::vector<double> storeMultipliers_;  // by tier, from 1
   std::vector<double> tierThresholds_;    // by tier, from 1
-  std::set<std::string> credited_;
 };
 
 }  // namespace game_server

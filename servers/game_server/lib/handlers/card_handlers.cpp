@@ -7,6 +7,7 @@
 
 #include "game_server/lib/card_book.h"
 #include "game_server/lib/handlers/handlers.h"
+#include "game_server/lib/machine_play.h"
 #include "game_server/lib/machine_tables.h"
 #include "game_server/lib/message_catalogue.h"
 
@@ -62,7 +63,11 @@ std::vector<json> claimSet(HandlerContext& context, const StoreBook& store) {
 }  // namespace
 
 std::vector<int> awardSpinCards(HandlerContext& context, Role& role, const std::vector<int>* canned) {
-  std::vector<int> cards = canned ? *canned : (context.cards ? context.cards->drawSpinCards() : std::vector<int>());
+  const bool lively = context.machines && context.machines->lively();
+  std::vector<int> cards = canned          ? *canned
+                           : !context.cards ? std::vector<int>()
+                           : lively         ? context.cards->drawLivelyCards(role.cards)
+                                            : context.cards->drawSpinCards();
   for (int cardid : cards) {
     if (context.cards && context.cards->setOf(cardid)) ++role.cards[cardid];
   }

@@ -194,19 +194,19 @@ std::optional<FriendBook> friendBookFromJson(const nlohmann::json& fixture, std:
 
 nlohmann::json friendsControl(const nlohmann::json& command, Accounts& accounts) {
   const bool everyArchive = command.value("default", false) == true;
-  const auto device = command.value("deviceid", nlohmann::json());
-  if (!everyArchive && !device.is_string()) return failure("friends needs \"deviceid\", a text, or \"default\": true");
   std::string problem;
   nlohmann::json fixture = command;
-  for (const char* key : {"command", "deviceid", "default"}) fixture.erase(key);
+  for (const char* key : {"command", "deviceid", "account", "default"}) fixture.erase(key);
   auto book = friendBookFromJson(fixture, &problem);
   if (!book) return failure("friends: " + problem);
   const std::size_t players = book->players.size();
   const std::vector<std::string> ids = book->friendids;
   if (everyArchive) {
     accounts.setDefaultFriends(std::move(*book));
+  } else if (Archive* archive = controlArchive(command, accounts, &problem)) {
+    archive->friends = std::move(*book);
   } else {
-    accounts.archiveForDevice(device.get<std::string>()).friends = std::move(*book);
+    return failure("friends " + problem + ", or \"default\": true");
   }
   return {{"ok", true}, {"friendids", ids}, {"players", players}};
 }

@@ -49,6 +49,11 @@ nlohmann::json tournamentFixture();
 
 void registerAllHandlers(HandlerTable& table, const StoreOptions& store = {});
 
+// The archive a control command names: by "deviceid" (the archive that device plays) or by
+// "account" ({"opentype", "userid", optional "name" and "img"}: the archive that owns that social
+// account), made when new; null, with the problem named, when the command names neither.
+Archive* controlArchive(const nlohmann::json& command, Accounts& accounts, std::string* problem);
+
 // The game day (from `dayStart` seconds after local midnight, 05:00 by default, to the next) holding
 // the moment, as one number per day.
 long long gameDayOf(long long unixSeconds, long long dayStart = 5 * 3600);

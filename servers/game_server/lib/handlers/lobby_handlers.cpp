@@ -1,5 +1,6 @@
 // The lobby's requests at the game endpoint: the bonus readiness (61), and the control commands that
 // set a device's archive (the player record, the next chest time and the wheel's play of the day).
+#include <algorithm>
 #include <ctime>
 
 #include "game_server/lib/handlers/handlers.h"
@@ -63,13 +64,17 @@ nlohmann::json clockControl(const nlohmann::json& command, BonusClock& clock) {
 
 nlohmann::json lobbyControl(const nlohmann::json& command, Accounts& accounts, long long now, const BonusClock& clock) {
   const std::string name = command.value("command", std::string());
-  const auto device = command.value("deviceid", nlohmann::json());
-  if (!device.is_string()) return failure(name + " needs \"deviceid\", a text");
-  Archive& archive = accounts.archiveForDevice(device.get<std::string>());
-  Role role = archive.role;
   std::string problem;
+  Archive* chosen = controlArchive(command, accounts, &problem);
+  if (!chosen) return failure(name + " " + problem);
+  Archive& archive = *chosen;
+  Role role = archive.role;
   if (name == "lottery") {
     if (!takeWhole(command, "collectTime", role.collectTime, &problem)) return failure(problem);
+    // "collectIn": the chest is due that many seconds from now (a fixture cannot name a moment).
+    long long collectIn = -1;
+    if (!takeWhole(command, "collectIn", collectIn, &problem)) return failure(problem);
+    if (command.contains("collectIn")) role.collectTime = now + std::max(collectIn, 0LL);
     if (auto played = command.find("wheelPlayed"); played != command.end()) {
       if (!played->is_boolean()) return failure("wheelPlayed must be true or false");
       role.wheelPlayDay = played->get<bool>() ? gameDayOf(now, clock.dayStart) : -1;

@@ -68,7 +68,7 @@ std::vector<nlohmann::json> playStoreBuy(HandlerContext& context, StoreBook& boo
   if (product != item->playId && !(book.debug() && product == kTestProduct)) {
     return {refused(kWrongProduct)};
   }
-  if (book.credited(orderId.get<std::string>())) {
+  if (context.accounts.orderCredited(orderId.get<std::string>())) {
     return {makeMessage("play_store_buy_success_s2c")};
   }
   Role& role = archive->role;
@@ -78,7 +78,7 @@ std::vector<nlohmann::json> playStoreBuy(HandlerContext& context, StoreBook& boo
   if (coins > 0 && !context.accounts.changeGold(*archive, coins, context.goldCause("purchase"))) {
     return {refused(kCreditRefused)};
   }
-  book.markCredited(orderId.get<std::string>());
+  context.accounts.markOrderCredited(orderId.get<std::string>());
   ++role.creditedPurchases;
   addStatusPoints(role, item->cent, book);
   return {makeMessage("play_store_buy_success_s2c",

@@ -63,11 +63,33 @@ TEST(ServerOptions, TheMachineTablesAndTheSeedComeFromFlagsOrTheFile) {
   EXPECT_FALSE(parse({})->server.dataDir);
 }
 
+TEST(ServerOptions, AFixtureCommandTakesTheMembersOfItsFromFileUnderItsOwn) {
+  game_server_test::TempFolder folder;
+  std::ofstream(folder.path() / "friends.json") << R"({"comment": "x", "friendids": ["1"], "default": false})";
+  std::ofstream(folder.path() / "play.json")
+      << R"({"commands": [{"command": "friends", "from": "friends.json", "default": true}, {"command": "clock"}]})";
+  const auto options = parse({"--fixture", (folder.path() / "play.json").string(), "--state", "state.json"});
+  ASSERT_TRUE(options);
+  EXPECT_EQ(options->server.stateFile, "state.json");
+  ASSERT_EQ(options->server.fixture.size(), 2u);
+  EXPECT_EQ(options->server.fixture[0],
+            nlohmann::json({{"command", "friends"}, {"friendids", {"1"}}, {"default", true}}));
+  EXPECT_EQ(options->server.fixture[1], nlohmann::json({{"command", "clock"}}));
+}
+
 TEST(ServerOptions, BadInputIsRefusedWithAReason) {
   game_server_test::TempFolder folder;
   const auto config = folder.path() / "bad.json";
   std::ofstream(config) << R"({"gamePort": "eighty"})";
+  auto fixture = [&](const char* name, const char* text) {
+    std::ofstream(folder.path() / name) << text;
+    return (folder.path() / name).string();
+  };
   const std::vector<std::vector<std::string>> cases = {
+      {"--fixture", fixture("no-list.json", R"({"commands": {}})")},
+      {"--fixture", fixture("not-objects.json", R"({"commands": [1]})")},
+      {"--fixture", fixture("from-away.json", R"({"commands": [{"command": "friends", "from": "../friends.json"}]})")},
+      {"--fixture", fixture("from-none.json", R"({"commands": [{"command": "friends", "from": "none.json"}]})")},
       {"--game-port", "70000"},      {"--game-port"},       {"--auth-port", "x"},
       {"--misbehave", "[]"},         {"--frobnicate", "1"}, {"--config", (folder.path() / "none.json").string()},
       {"--config", config.string()}, {"--seed", "-1"},      {"--seed", "7x"},

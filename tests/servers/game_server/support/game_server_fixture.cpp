@@ -20,6 +20,22 @@ std::string inflateByHand(const std::string& stored) {
 
 }  // namespace
 
+const nlohmann::json kLobbyRequest = {{"msgid", 28}, {"msgname", "user_enter_lobby_c2s"}};
+const nlohmann::json kSpin1001Request = {{"msgid", 34},     {"msgname", "user_theme_spin_c2s"},
+                                         {"themeid", 1001}, {"gold", "0x0000000000000384"},
+                                         {"lines", 9},      {"bet", 100},
+                                         {"isfree", 0}};
+
+game_server::ServerOptions playingOptions(std::uint64_t seed, const std::filesystem::path& stateFile) {
+  const std::string source = LUMATIDE_TEST_SOURCE_DIR;
+  game_server::ServerOptions options;
+  options.dataDir = source + "/assets/data";
+  options.themesDir = source + "/assets/themes";
+  options.seed = seed;
+  options.stateFile = stateFile;
+  return options;
+}
+
 std::vector<nlohmann::json> decodeReplyByHand(const std::string& packet) {
   std::vector<nlohmann::json> messages;
   if (packet.empty() || packet[0] != 'j') {

@@ -26,6 +26,14 @@ struct Exchange {
   std::vector<nlohmann::json> messages;  // the answer decoded by hand; empty when it does not decode
 };
 
+// The lobby entry, and a paid spin of machine 1001 at 100 x 9 lines (playable from level 1).
+extern const nlohmann::json kLobbyRequest;
+extern const nlohmann::json kSpin1001Request;
+
+// Options that play the client's machines from the source tree's tables with the reels seeded,
+// keeping the state in `stateFile`.
+game_server::ServerOptions playingOptions(std::uint64_t seed, const std::filesystem::path& stateFile);
+
 // Decodes a JSON reply packet without the server's framing code.
 std::vector<nlohmann::json> decodeReplyByHand(const std::string& packet);
 
