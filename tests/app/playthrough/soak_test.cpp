@@ -93,66 +93,71 @@ protected:
         ASSERT_TRUE(touch("Button_yes"));
         ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }));
     }
-    // Holds the next spin's reply (after acting) until the client has timed out and resent it.
-    void holdNextSpin() {
-        ASSERT_TRUE(gameServer->control({{"command", "misbehave"}, {"kind", "silent"}, {"msgname", "user_theme_spin_c2s"}})
-                        .value("ok", false));
+    // A spin request the stand-in's plan holds late, not yet released; -1 when none.
+    long long heldLate() const {
+        for (const auto& r : gameServer->control({{"command", "held"}}).value("held", json::array()))
+            if (r.value("fault", "") == "late" && !r.value("released", false) && !r.value("dropped", false))
+                return r.value("index", -1LL);
+        return -1;
     }
-    // Once the stand-in reports the held request, steps past the client's time-out, then lets it go.
-    void stepPastTheHold() {
+    // Waits in real time while a request is in flight; true when the stand-in holds it late.
+    bool waitInFlight() {
         const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (gameServer->heldCount() < 1) {
+        for (int polls = 0; requestInFlight(); ++polls) {
+            if (polls % 20 == 19 && heldLate() >= 0) return true;
             if (std::chrono::steady_clock::now() > cap) {
                 dumpLog();
-                FAIL() << "the stand-in holds no request";
+                ADD_FAILURE() << "a request stays in flight, not held";
+                return false;
             }
-            // The clock moves only with nothing in flight: a free-spin run starts its next spin later.
-            if (networkQuiet() || !requestInFlight()) {
-                frame();
-            } else {
-                director().mainLoop(0.0f);
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
+            director().mainLoop(0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return false;
+    }
+    // The client gives up on the late reply on its own clock; then the stand-in lets it go, to nobody.
+    void stepPastTheHold() {
+        const long long index = heldLate();
         for (int i = 0; i < 25; ++i) {
             clock.advanceMillis(1000);
             director().mainLoop(1.0f);
         }
-        // The late answer reaches nobody; the player asks again from the connection-lost dialog and
-        // the resend is answered from the stand-in's stored reply.
-        gameServer->control({{"command", "release"}});
-        ASSERT_TRUE(until([&] { return find("Button_conn") != nullptr; }, 60)) << "no connection-lost dialog";
-        ASSERT_TRUE(touch("Button_conn"));
+        gameServer->control({{"command", "release"}, {"index", index}});
         ++held;
     }
-    // Frames until the machine is quiet; the popups that wait for the player are closed as a player
-    // would, once they have been up a moment.
-    bool untilQuietClosingPopups() {
+    // Frames until the machine is quiet, playing through the plan's faults as a player would: a late
+    // reply waits out the time-out, the connection-lost dialog is answered with a reconnect (the
+    // resend gets the stand-in's stored reply), and the popups that wait for the player are closed
+    // once they have been up a moment.
+    bool untilQuiet() {
         static const std::pair<std::string_view, const char*> kClose[] = {
             {WND_NAME::FREE_SPIN_WND, "Button_back"}, {WND_NAME::COLLECTFINISH_WND, "Button_collect"}};
         int shown = 0;
-        return until(
-            [&] {
-                if (machineQuiet()) return true;
-                bool waiting = false;
-                for (const auto& [wnd, button] : kClose) {
-                    if (!global().popwndMgr->isTrueOpen(wnd) || !find(button)) continue;
-                    waiting = true;
-                    if (++shown < 45) break;
-                    shown = 0;
-                    touch(button);
-                    ++closed[std::string(wnd)];
-                    break;
-                }
-                if (!waiting) shown = 0;
-                return false;
-            },
-            9000);
+        for (int i = 0; i < 9000 && !HasFailure(); ++i) {
+            if (machineQuiet()) return true;
+            if (waitInFlight()) {
+                stepPastTheHold();
+                continue;
+            }
+            const char* button = nullptr;
+            std::string_view wnd;
+            if (find("Button_conn")) button = "Button_conn", wnd = "reconnect";
+            for (const auto& [name, close] : kClose)
+                if (!button && global().popwndMgr->isTrueOpen(name) && find(close)) button = close, wnd = name;
+            shown = button ? shown + 1 : 0;
+            if (button && shown >= 45) {
+                shown = 0;
+                touch(button);
+                ++closed[std::string(wnd)];
+            }
+            frame();
+        }
+        return machineQuiet();
     }
     bool requestInFlight() const {
         auto network = std::dynamic_pointer_cast<NetworkManager>(global().networkMgr);
         HttpClient* client = network ? network->httpClient() : nullptr;
-        return client && client->currentRequest() && !client->replyWaiting();
+        return client && client->currentRequest() && client->layer().activeCount() > 0 && !client->replyWaiting();
     }
     // The client's log since the last spin started, for a stuck spin's report.
     void dumpLog() const {
@@ -180,7 +185,12 @@ protected:
 TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
     const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
-    const int holdEvery = envInt("LUMATIDE_SOAK_HOLD_EVERY", 50);
+    // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies.
+    const json plan = {{"command", "faults"},
+                       {"seed", 34},
+                       {"msgname", "user_theme_spin_c2s"},
+                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}}}};
+    ASSERT_TRUE(gameServer->control(plan).value("ok", false));
     gameServer->control({{"command", "role"},
                          {"deviceid", engine::Device::instance().getDeviceId()},
                          {"gold", 20'000'000}});
@@ -197,13 +207,10 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
 
     enterMachine(kMachine);
     for (int spin = 1; spin <= spins && !HasFatalFailure(); ++spin) {
-        const bool hold = holdEvery > 0 && spin % holdEvery == 0;
-        if (hold) holdNextSpin();
         ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000)) << "spin " << spin;
         ASSERT_TRUE(touch("Button_Spin"));
         frame(10);
-        if (hold) stepPastTheHold();
-        const bool ended = untilQuietClosingPopups();
+        const bool ended = untilQuiet();
         if (!ended) {
             screenshot("soak-stuck");
             dumpLog();
@@ -229,12 +236,15 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
         }
     }
     samples[spins] = residentMiB();
+    const json faults = gameServer->control({{"command", "faults"}}).value("faults", json::object());
+    gameServer->control({{"command", "faults"}, {"rates", json::object()}});
     expectEachSpinSerialOnce();
 
     std::ostringstream summary;
     summary << "soak: " << spins << " spins, " << visits << " lobby visits, " << wheels << " wheels, " << held
-            << " replies held past the time-out\n"
-            << "popups closed:";
+            << " late replies waited out\n"
+            << "faults by kind: " << faults.dump() << "\n"
+            << "closed by the bot:";
     for (const auto& [wnd, count] : closed) summary << " " << wnd << " " << count;
     summary << "\n"
             << "checks: balance = ledger after every spin, counters at the lobby baseline ("

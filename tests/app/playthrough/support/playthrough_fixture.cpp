@@ -205,7 +205,9 @@ bool PlaythroughTest::awaitAnswer() {
     while (Global::hasCurrent()) {
         auto network = std::dynamic_pointer_cast<NetworkManager>(global().networkMgr);
         HttpClient* client = network ? network->httpClient() : nullptr;
-        if (!client || !client->currentRequest() || client->replyWaiting()) return true;
+        // A completion that brought no body (a status 500) ends the transfer all the same.
+        if (!client || !client->currentRequest() || client->replyWaiting() || client->layer().activeCount() == 0)
+            return true;
         if (Clock::now() > cap) return false;
         director().mainLoop(0.0f);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
