@@ -16,10 +16,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
@@ -51,6 +53,24 @@ double residentMiB() {
 
 class Soak : public playthrough::PlaythroughTest {
 protected:
+    // From the entry to the lobby: the login window's Later when it asks, then what the lobby opens.
+    void signIn() {
+        ASSERT_TRUE(untilReal([&] { return find("Button_later") || inScene("MainScene"); }, 250));
+        if (!inScene("MainScene")) ASSERT_TRUE(touch("Button_later"));
+        ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }, 250));
+        clearLobby();
+    }
+    // After the server's exit message the client sends nothing more: the player starts it again.
+    void restartAfterExit() {
+        runStarts.push_back(ledger().value("entries", json::array()).size());
+        relaunch();
+        signIn();
+        ++restarts;
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(clientGold(), ledgerBalance()) << "after the restart";
+        enterMachine(kMachine);
+    }
+    bool exited() const { return Global::hasCurrent() && global().gameState == GLOBAL_GAME_STATE::ERROR; }
     // Closes what the lobby opens by itself (the day's offer, the wheel), playing the wheel.
     void clearLobby() {
         for (int round = 0; round < 4 && !HasFatalFailure(); ++round) {
@@ -167,38 +187,41 @@ protected:
         for (std::size_t i = from > 20 ? from - 20 : 0; i < logLines.size(); ++i)
             if (logLines[i].find("skeleton") == std::string::npos) std::cout << "  log: " << logLines[i] << "\n";
     }
-    // No spin-bet or spin-win entry of the ledger shares a serial with another of its cause.
+    // Within one run of the client (serials start again after a restart), no spin-bet or spin-win
+    // entry of the ledger shares a serial with another of its cause.
     void expectEachSpinSerialOnce() {
-        std::set<std::pair<std::string, std::string>> seen;
-        for (const auto& entry : ledger().value("entries", json::array())) {
+        std::set<std::tuple<std::size_t, std::string, std::string>> seen;
+        const json entries = ledger().value("entries", json::array());
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const json& entry = entries[i];
             const std::string cause = entry.value("cause", "");
             if (cause != "spin-bet" && cause != "spin-win") continue;
+            const std::size_t run = static_cast<std::size_t>(
+                std::upper_bound(runStarts.begin(), runStarts.end(), i) - runStarts.begin());
             const std::string serial = entry.contains("serial") ? entry["serial"].dump() : "";
-            EXPECT_TRUE(seen.insert({cause, serial}).second) << "a resend added to the ledger: " << entry.dump();
+            EXPECT_TRUE(seen.insert({run, cause, serial}).second) << "a resend added to the ledger: " << entry.dump();
         }
     }
+    std::vector<std::size_t> runStarts;  // the ledger's length at each restart
 
-    int wheels = 0, held = 0, visits = 0;
+    int wheels = 0, held = 0, visits = 0, restarts = 0;
     std::map<std::string, int> closed;  // popups the bot closed, by window
 };
 
 TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
     const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
-    // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies.
+    // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies, the exit message.
     const json plan = {{"command", "faults"},
                        {"seed", 34},
                        {"msgname", "user_theme_spin_c2s"},
-                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}}}};
+                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}, {"exit", 0.05}}}};
     ASSERT_TRUE(gameServer->control(plan).value("ok", false));
     gameServer->control({{"command", "role"},
                          {"deviceid", engine::Device::instance().getDeviceId()},
                          {"gold", 20'000'000}});
     launch();
-    ASSERT_TRUE(untilReal([&] { return find("Button_later") != nullptr; }, 250));
-    ASSERT_TRUE(touch("Button_later"));
-    ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }, 250));
-    clearLobby();
+    signIn();
     // The baseline is the first visit back from the machine: the first lobby has also played its wheel.
     std::optional<ClientCounters> baseline;
     std::ostringstream memory;
@@ -207,6 +230,7 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
 
     enterMachine(kMachine);
     for (int spin = 1; spin <= spins && !HasFatalFailure(); ++spin) {
+        if (exited()) restartAfterExit();
         ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000)) << "spin " << spin;
         ASSERT_TRUE(touch("Button_Spin"));
         frame(10);
@@ -223,7 +247,7 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
             EXPECT_EQ(clientGold(), ledgerBalance()) << "after spin " << spin;
         }
         if (spin % 500 == 0) samples[spin] = residentMiB();
-        if (visitEvery > 0 && spin % visitEvery == 0 && spin < spins) {
+        if (visitEvery > 0 && spin % visitEvery == 0 && spin < spins && !exited()) {
             leaveMachine();
             clearLobby();
             ++visits;
@@ -242,7 +266,7 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
 
     std::ostringstream summary;
     summary << "soak: " << spins << " spins, " << visits << " lobby visits, " << wheels << " wheels, " << held
-            << " late replies waited out\n"
+            << " late replies waited out, " << restarts << " restarts after the exit message\n"
             << "faults by kind: " << faults.dump() << "\n"
             << "closed by the bot:";
     for (const auto& [wnd, count] : closed) summary << " " << wnd << " " << count;

@@ -166,6 +166,14 @@ void PlaythroughTest::launch(const std::vector<std::string>& overrides) {
     GameStart::launch(config);
 }
 
+void PlaythroughTest::relaunch(const std::vector<std::string>& overrides) {
+    shooter.reset();
+    Global::endRun();
+    director().reset();
+    GameStart::resetForTest();
+    launch(overrides);
+}
+
 engine::NodePtr PlaythroughTest::find(const std::string& name, int tag) const {
     engine::NodePtr found;
     collect(engine::Director::instance().getRunningScene(), name, tag, found);

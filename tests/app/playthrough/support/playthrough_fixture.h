@@ -60,6 +60,9 @@ protected:
     // Starts the client program's run in-process (GameStart::launch) against both stand-ins, with
     // the update check, the store stand-in and the desktop social identity; `overrides` go on top.
     void launch(const std::vector<std::string>& overrides = {});
+    // Ends the run as a closing client program does and launches again on the same writable folder,
+    // as a new process would.
+    void relaunch(const std::vector<std::string>& overrides = {});
 
     // ---- what the player does ----
     // The first visible node of the current scene named `name` (and, when given, tagged `tag`),
