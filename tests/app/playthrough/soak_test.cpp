@@ -204,18 +204,19 @@ protected:
     }
     std::vector<std::size_t> runStarts;  // the ledger's length at each restart
 
-    int wheels = 0, held = 0, visits = 0, restarts = 0;
+    int wheels = 0, held = 0, visits = 0, restarts = 0, serverRestarts = 0;
     std::map<std::string, int> closed;  // popups the bot closed, by window
 };
 
 TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
     const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
-    // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies, the exit message.
+    // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies, the exit
+    // message, restarts of the stand-in.
     const json plan = {{"command", "faults"},
                        {"seed", 34},
                        {"msgname", "user_theme_spin_c2s"},
-                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}, {"exit", 0.05}}}};
+                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}, {"exit", 0.05}, {"restart", 0.05}}}};
     ASSERT_TRUE(gameServer->control(plan).value("ok", false));
     gameServer->control({{"command", "role"},
                          {"deviceid", engine::Device::instance().getDeviceId()},
@@ -246,6 +247,13 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
         if (awaitAnswer()) {
             EXPECT_EQ(clientGold(), ledgerBalance()) << "after spin " << spin;
         }
+        // The plan asked for a restart of the stand-in: stopped and started again on its state file.
+        if (!gameServer->control({{"command", "status"}}).value("restart", json()).is_null()) {
+            restartGameServer();
+            ASSERT_TRUE(gameServer->started()) << gameServer->problem();
+            ++serverRestarts;
+            EXPECT_EQ(clientGold(), ledgerBalance()) << "after the stand-in's restart at spin " << spin;
+        }
         if (spin % 500 == 0) samples[spin] = residentMiB();
         if (visitEvery > 0 && spin % visitEvery == 0 && spin < spins && !exited()) {
             leaveMachine();
@@ -266,7 +274,8 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
 
     std::ostringstream summary;
     summary << "soak: " << spins << " spins, " << visits << " lobby visits, " << wheels << " wheels, " << held
-            << " late replies waited out, " << restarts << " restarts after the exit message\n"
+            << " late replies waited out, " << restarts << " restarts after the exit message, " << serverRestarts
+            << " restarts of the stand-in\n"
             << "faults by kind: " << faults.dump() << "\n"
             << "closed by the bot:";
     for (const auto& [wnd, count] : closed) summary << " " << wnd << " " << count;

@@ -103,15 +103,28 @@ void PlaythroughTest::SetUpTestSuite() {
         if (entry.is_directory())
             pack("theme --root '" + root.string() + "' --id " + entry.path().filename().string() +
                  " --version 1.0.0 --from '" + entry.path().string() + "/' --list 1");
-    gameServer = std::make_unique<network_test::GameServerProcess>(
-        LUMATIDE_GAME_SERVER_PROGRAM, folder / "game", 34,
-        std::vector<std::string>{"--store-public-key", testing_support::storeTestKeys().publicKey});
+    startGameServer({"--game-port", "0", "--auth-port", "0"});
     downloadServer = std::make_unique<ServerProgram>(
         LUMATIDE_DOWNLOAD_SERVER_PROGRAM,
         std::vector<std::string>{"--root", root.string(), "--port", "0", "--port-file",
                                  (folder / "download-port").string(), "--quiet"},
         folder / "download-port");
     slots = "http://127.0.0.1:" + downloadServer->portText() + "/slots/";
+}
+
+void PlaythroughTest::startGameServer(const std::vector<std::string>& ports) {
+    std::vector<std::string> flags = {"--store-public-key", testing_support::storeTestKeys().publicKey, "--state",
+                                      (folder / "game-state.json").string()};
+    flags.insert(flags.end(), ports.begin(), ports.end());
+    gameServer = std::make_unique<network_test::GameServerProcess>(LUMATIDE_GAME_SERVER_PROGRAM, folder / "game", 34,
+                                                                   flags);
+}
+
+void PlaythroughTest::restartGameServer() {
+    const std::vector<std::string> ports = {"--game-port", std::to_string(gameServer->gamePort()), "--auth-port",
+                                            std::to_string(gameServer->authPort())};
+    gameServer.reset();
+    startGameServer(ports);
 }
 
 void PlaythroughTest::TearDownTestSuite() {

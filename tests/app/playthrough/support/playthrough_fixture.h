@@ -115,6 +115,9 @@ protected:
     // The station's picture, build/screenshots/playthrough/NN-name.png.
     void screenshot(const std::string& name);
 
+    // The game stand-in keeps its state in the suite's folder; a restart takes the same ports and state.
+    static void startGameServer(const std::vector<std::string>& ports);
+    static void restartGameServer();
     static inline std::unique_ptr<network_test::GameServerProcess> gameServer;
     static inline std::unique_ptr<ServerProgram> downloadServer;
     static inline std::string slots;  // the download server's /slots address
