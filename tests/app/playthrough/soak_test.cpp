@@ -22,6 +22,7 @@
 #include <set>
 #include <sstream>
 #include <tuple>
+#include <utility>
 
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
@@ -159,6 +160,15 @@ protected:
                 stepPastTheHold();
                 continue;
             }
+            // A 401 soon after the post asks about another sign-in: yes restarts the client.
+            if (find("Button_yes") && find("Button_no") && !global().popwndMgr->isTrueOpen(WND_NAME::GAMELEAVE_WND)) {
+                frames(10);
+                runStarts.push_back(ledger().value("entries", json::array()).size());
+                touch("Button_yes");
+                ++closed["signed in again"];
+                signedInAgain = true;
+                return false;
+            }
             const char* button = nullptr;
             std::string_view wnd;
             if (find("Button_conn")) button = "Button_conn", wnd = "reconnect";
@@ -174,6 +184,24 @@ protected:
         }
         return machineQuiet();
     }
+    // The machine quiet (and its Spin button up, when asked), after what the faults made of it: a
+    // sign-in again after the 401 dialog, a restart after the exit message, each followed by the way
+    // back into the machine.
+    bool settleMachine(bool spinButton) {
+        for (int attempt = 0; attempt < 4 && !HasFatalFailure(); ++attempt) {
+            if (exited()) {
+                restartAfterExit();
+                continue;
+            }
+            const bool quiet = untilQuiet() && (!spinButton || until([&] { return find("Button_Spin") != nullptr; }));
+            if (!std::exchange(signedInAgain, false)) return quiet;
+            signIn();
+            if (!settle()) return false;
+            EXPECT_EQ(clientGold(), ledgerBalance()) << "signed in again";
+            enterMachine(kMachine);
+        }
+        return false;
+    }
     bool requestInFlight() const {
         auto network = std::dynamic_pointer_cast<NetworkManager>(global().networkMgr);
         HttpClient* client = network ? network->httpClient() : nullptr;
@@ -187,7 +215,7 @@ protected:
         for (std::size_t i = from > 20 ? from - 20 : 0; i < logLines.size(); ++i)
             if (logLines[i].find("skeleton") == std::string::npos) std::cout << "  log: " << logLines[i] << "\n";
     }
-    // Within one run of the client (serials start again after a restart), no spin-bet or spin-win
+    // Within one session of the client (serials start again after a restart), no spin-bet or spin-win
     // entry of the ledger shares a serial with another of its cause.
     void expectEachSpinSerialOnce() {
         std::set<std::tuple<std::size_t, std::string, std::string>> seen;
@@ -202,9 +230,10 @@ protected:
             EXPECT_TRUE(seen.insert({run, cause, serial}).second) << "a resend added to the ledger: " << entry.dump();
         }
     }
-    std::vector<std::size_t> runStarts;  // the ledger's length at each restart
+    std::vector<std::size_t> runStarts;  // the ledger's length at each restart and sign-in again
 
     int wheels = 0, held = 0, visits = 0, restarts = 0, serverRestarts = 0;
+    bool signedInAgain = false;  // the last spin ended in the already-signed-in dialog's restart
     std::map<std::string, int> closed;  // popups the bot closed, by window
 };
 
@@ -212,11 +241,11 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
     const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
     // The fault plan on the spins: late replies, 500 before and after acting, garbled bodies, the exit
-    // message, restarts of the stand-in.
+    // message, 401, restarts of the stand-in.
     const json plan = {{"command", "faults"},
                        {"seed", 34},
                        {"msgname", "user_theme_spin_c2s"},
-                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}, {"exit", 0.05}, {"restart", 0.05}}}};
+                       {"rates", {{"late", 0.05}, {"status500", 0.05}, {"acted500", 0.05}, {"garbled", 0.05}, {"exit", 0.05}, {"restart", 0.05}, {"status401", 0.05}}}};
     ASSERT_TRUE(gameServer->control(plan).value("ok", false));
     gameServer->control({{"command", "role"},
                          {"deviceid", engine::Device::instance().getDeviceId()},
@@ -231,11 +260,10 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
 
     enterMachine(kMachine);
     for (int spin = 1; spin <= spins && !HasFatalFailure(); ++spin) {
-        if (exited()) restartAfterExit();
-        ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000)) << "spin " << spin;
+        ASSERT_TRUE(settleMachine(true)) << "spin " << spin << " cannot start";
         ASSERT_TRUE(touch("Button_Spin"));
         frame(10);
-        const bool ended = untilQuiet();
+        const bool ended = settleMachine(false);
         if (!ended) {
             screenshot("soak-stuck");
             dumpLog();
