@@ -296,6 +296,9 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
         }
     }
     samples[spins] = residentMiB();
+    // A long run holds its resident size once it has warmed up.
+    if (samples.contains(2000) && spins >= 4000)
+        EXPECT_LT(samples[spins] - samples[2000], 4.0) << "resident MiB grew from spin 2,000 to " << spins;
     const json faults = gameServer->control({{"command", "faults"}}).value("faults", json::object());
     gameServer->control({{"command", "faults"}, {"rates", json::object()}});
     expectEachSpinSerialOnce();
