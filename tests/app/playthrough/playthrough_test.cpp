@@ -13,8 +13,20 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/utils/string_util.h"
 #include "engine/platform/device.h"
+#include "engine/ui/widgets.h"
 
 namespace {
+
+// The first visible cover of the album's grid that a touch opens: tagged with its set's id.
+engine::NodePtr firstCover(const engine::NodePtr& node) {
+    if (!node || !node->isVisible()) return nullptr;
+    for (const auto& child : node->getChildren()) {
+        auto image = std::dynamic_pointer_cast<engine::ui::ImageView>(child);
+        if (image && image->isVisible() && image->getTag() > 0 && image->getChildByName("badge")) return child;
+        if (auto found = firstCover(child)) return found;
+    }
+    return nullptr;
+}
 
 using nlohmann::json;
 
@@ -102,6 +114,37 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     frames(30);
     screenshot("05-back-in-lobby");
     expectBalanceIsTheLedgers("back in the lobby");
+
+    // 10. The album: a set's cover opens its page, a card its detail; back to the album, then out.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(touch("Button_selecCard"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300)) << "the album opens";
+    frames(30);
+    screenshot("10-album");
+    engine::NodePtr cover = firstCover(find("ScrollView_cardTheme"));
+    ASSERT_TRUE(cover) << "the album shows an open set";
+    touchNode(cover);
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDGROUP_WND); }, 300));
+    frames(30);
+    screenshot("10-set-page");
+    engine::NodePtr card = find("Image_iconbg");
+    if (!card) card = find("Image_IconUn");
+    ASSERT_TRUE(card) << "the set page shows its cards";
+    touchNode(card);
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300));
+    frames(30);
+    screenshot("10-card-detail");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300))
+        << "a touch outside closes the detail";
+    ASSERT_TRUE(touch("Button_return"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300)) << "back to the album";
+    frames(15);
+    ASSERT_TRUE(touch("Button_close"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300));
+    frames(30);
+    expectBalanceIsTheLedgers("after the album");
+
 }
 
 }  // namespace
