@@ -145,6 +145,17 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     frames(30);
     expectBalanceIsTheLedgers("after the album");
 
+    // 11. The cup: the coming-soon notice, closed by a touch.
+    ASSERT_TRUE(settle());
+    frames(60);
+    ASSERT_TRUE(touch("Button_cup"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
+    frames(30);
+    screenshot("11-coming-soon");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
+    expectBalanceIsTheLedgers("after the cup");
+
 }
 
 }  // namespace
