@@ -156,6 +156,37 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
     expectBalanceIsTheLedgers("after the cup");
 
+    // 12. Settings, sign out; the next start reads dev_open_window, signs in and opens the
+    // tournament lobby, whose lobby button closes it.
+    ASSERT_TRUE(settle());
+    frames(60);
+    ASSERT_TRUE(touch("Button_option"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SETTINGS_WND); }, 300));
+    frames(30);
+    screenshot("12-settings");
+    ASSERT_TRUE(touch("Button_signout"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SIGNOUT_WND); }, 300));
+    frames(30);
+    screenshot("12-sign-out");
+    ASSERT_TRUE(touch("Button_signout"));
+    ASSERT_TRUE(untilReal([&] { return find("Button_facebook") && find("Button_later"); }, 250)) << "signed out";
+    screenshot("12-signed-out");
+    relaunch({"deployment.dev_open_window=\"RaceLobbyWnd\""});
+    ASSERT_TRUE(untilReal([&] { return find("Button_facebook") != nullptr; }, 250));
+    ASSERT_TRUE(touch("Button_facebook"));
+    const bool race = untilReal([&] { return global().popwndMgr->isTrueOpen(WND_NAME::RACELOBBYWND); }, 250);
+    if (!race) screenshot("12-failed");
+    ASSERT_TRUE(race) << "the tournament lobby opens";
+    ASSERT_TRUE(settle());
+    frames(30);
+    screenshot("12-tournament-lobby");
+    ASSERT_TRUE(touch("Button_lobby"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::RACELOBBYWND); }, 300));
+    ASSERT_TRUE(settle());
+    frames(30);
+    screenshot("12-lobby");
+    expectBalanceIsTheLedgers("after signing in again");
+
 }
 
 }  // namespace
