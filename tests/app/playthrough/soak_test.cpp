@@ -57,7 +57,9 @@ protected:
     // From the entry to the lobby: the login window's Later when it asks, then what the lobby opens.
     void signIn() {
         ASSERT_TRUE(untilReal([&] { return find("Button_later") || inScene("MainScene"); }, 250));
-        if (!inScene("MainScene")) ASSERT_TRUE(touch("Button_later"));
+        if (!inScene("MainScene")) {
+            ASSERT_TRUE(touch("Button_later"));
+        }
         ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }, 250));
         clearLobby();
     }
@@ -297,8 +299,9 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     }
     samples[spins] = residentMiB();
     // A long run holds its resident size once it has warmed up.
-    if (samples.contains(2000) && spins >= 4000)
+    if (samples.contains(2000) && spins >= 4000) {
         EXPECT_LT(samples[spins] - samples[2000], 4.0) << "resident MiB grew from spin 2,000 to " << spins;
+    }
     const json faults = gameServer->control({{"command", "faults"}}).value("faults", json::object());
     gameServer->control({{"command", "faults"}, {"rates", json::object()}});
     expectEachSpinSerialOnce();
