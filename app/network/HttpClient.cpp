@@ -200,6 +200,15 @@ void HttpClient::dispatch() {
         return;
     }
     const std::optional<std::vector<nlohmann::json>> msgs = manager_.dispatcher().decodeReply(packet);
+    if (!msgs && m_statu == STATU::WAIT) {
+        // Acknowledging a reply nobody can read would lose it for good (a spin's result, its coins):
+        // the request is handled like one that timed out, and its repost gets the server's stored reply.
+        engine::logError("http: the reply to serial " + serialInFlight() +
+                         " cannot be read; it is handled as a time-out and the request goes out again");
+        recv_sn.reset();
+        manager_.onHttpRequestError();
+        return;
+    }
     // The serials the reply acknowledges: its header's, then those of its acknowledgement messages.
     std::vector<long long> acknowledged;
     if (recv_sn && *recv_sn != 0) acknowledged.push_back(*recv_sn);

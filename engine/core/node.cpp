@@ -7,6 +7,7 @@
 #include "engine/actions/action.h"
 #include "engine/base/error_boundary.h"
 #include "engine/base/log.h"
+#include "engine/core/counters.h"
 #include "engine/core/director.h"
 #include "engine/input/touch.h"
 
@@ -30,9 +31,10 @@ void drawOrderChanged() { ++revision; }
 
 uint64_t sceneGraphRevision() { return revision; }
 
-Node::Node() : arrival_(nextArrival()) {}
+Node::Node() : arrival_(nextArrival()) { detail::countNodeMade(); }
 
 Node::~Node() {
+    detail::countNodeGone();
     if (!Director::alive()) return;
     // A node destroyed without cleanup (never added, or its parent dropped) takes its registrations along.
     auto& director = Director::instance();

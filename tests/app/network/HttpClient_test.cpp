@@ -266,15 +266,26 @@ TEST_F(TransportHttpClientTest, AnAcknowledgementMessageForAnotherSerialDelivers
     EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
 }
 
-TEST_F(TransportHttpClientTest, AnUndecodableReplyIsAcknowledgedAndTheQueueGoesOn) {
+// Acknowledged, the unreadable reply would be lost with whatever it carried: it counts as a time-out,
+// and the same request goes out again once the player retries.
+TEST_F(TransportHttpClientTest, AnUndecodableReplyIsHandledAsATimeOutAndItsRequestGoesOutAgain) {
     send(61);
     send(61);
-    http->answer(http->last().id, 200, "serial: 2\r\n", std::string("j\x00\x09z", 4) + "not-zlib!");
+    const auto first = http->last();
+    http->answer(first.id, 200, "serial: 2\r\n", std::string("j\x00\x09z", 4) + "not-zlib!");
     tick();
     EXPECT_TRUE(logged("decode Error!!!!!"));
-    EXPECT_EQ(client().statu(), STATU::IDLE);
+    EXPECT_EQ(client().statu(), STATU::WAIT);
+    EXPECT_EQ(client().queue().size(), 2u) << "nothing is acknowledged";
+    ASSERT_EQ(services->retryDialogs.size(), 1u);
+    services->pressRetry();
+    ticks(2);
+    ASSERT_EQ(http->sent.size(), 2u);
+    EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:2");
+    EXPECT_EQ(http->last().request.body, first.request.body);
+    answerInFlight();
     tick();
-    EXPECT_EQ(FakeHttpLayer::lines(http->last().request)[0], "serial:3");
+    EXPECT_EQ(delivered.size(), 1u);
 }
 
 TEST_F(TransportHttpClientTest, RemovingTheQueueKeepsTheReplyOfTheRequestInFlight) {

@@ -306,16 +306,21 @@ TEST_F(TransportLoopbackTest, RepliesOfSeveralRecordsCompressedOrInMessagePackAr
     }
 }
 
-TEST_F(TransportLoopbackTest, AGarbledReplyIsDroppedAndTheQueueGoesOn) {
+// The garbled reply is not acknowledged: after the retry the same request is answered from the
+// server's stored reply, and each request's reply reaches its handler once.
+TEST_F(TransportLoopbackTest, AGarbledReplyCountsAsATimeOutAndItsRepostIsAnsweredOnce) {
     misbehave({{"kind", "garbled"}, {"garble", "bad-zip"}});
     enterLobby();
     enterLobby();
     step();
     EXPECT_TRUE(logged("decode Error!!!!!"));
     EXPECT_TRUE(received.empty());
+    EXPECT_EQ(client().statu(), STATU::WAIT);
+    ASSERT_EQ(services->retryDialogs.size(), 1u);
+    services->pressRetry();
+    step(5);
+    EXPECT_EQ(receivedNames(), (std::vector<std::string>{"user_enter_lobby_failed_s2c", "user_enter_lobby_failed_s2c"}));
     EXPECT_EQ(client().statu(), STATU::IDLE);
-    step(2);
-    EXPECT_EQ(receivedNames(), std::vector<std::string>{"user_enter_lobby_failed_s2c"});
 }
 
 // A reply that does not acknowledge the request in flight never reaches the handlers; the repost of

@@ -144,7 +144,9 @@ void GameWnd::processEvent(const Event& e) {
     } else if (e.name == game_events::LEVEL_UP) {
         openEventWnd(WND_NAME::LEVELUP_WND, {back, e.params});
     } else if (e.name == game_events::OPEN_THEME) {
-        openEventWnd(WND_NAME::UNLOCKNEWTHEME, {back, e.params});
+        // The lobby controller keeps a plain callback and calls it with nothing when the popup closes.
+        std::function<void()> unlocked = [back] { back(WND_NAME::UNLOCKNEWTHEME, std::any()); };
+        openEventWnd(WND_NAME::UNLOCKNEWTHEME, {unlocked, e.params});
     } else if (e.name == game_events::MINI_GAME) {
         askBonusGame();
     } else {

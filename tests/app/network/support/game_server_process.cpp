@@ -22,7 +22,7 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 GameServerProcess::GameServerProcess(const std::string& program, const std::filesystem::path& folder,
-                                     std::uint64_t seed) {
+                                     std::uint64_t seed, const std::vector<std::string>& extra) {
     std::filesystem::create_directories(folder);
     const std::filesystem::path portFile = folder / "ports.json";
     std::filesystem::remove(portFile);
@@ -31,9 +31,10 @@ GameServerProcess::GameServerProcess(const std::string& program, const std::file
         "--port-file", portFile.string(), "--quiet"};
     // The client's own tables and machine packages, so that its machines can be entered and spun.
     const std::string source = LUMATIDE_TEST_SOURCE_DIR;
-    for (const std::string& extra : {std::string("--data-dir"), source + "/assets/data", std::string("--themes-dir"),
+    for (const std::string& flag : {std::string("--data-dir"), source + "/assets/data", std::string("--themes-dir"),
                                      source + "/assets/themes", std::string("--seed"), std::to_string(seed)})
-        args.push_back(extra);
+        args.push_back(flag);
+    args.insert(args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

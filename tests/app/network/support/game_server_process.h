@@ -14,8 +14,9 @@ namespace network_test {
 class GameServerProcess {
 public:
     // Starts the program with its certificates and port file in `folder`, playing the client's
-    // machines with reels of `seed`; check started().
-    GameServerProcess(const std::string& program, const std::filesystem::path& folder, std::uint64_t seed = 1);
+    // machines with reels of `seed` and the `extra` flags; check started().
+    GameServerProcess(const std::string& program, const std::filesystem::path& folder, std::uint64_t seed = 1,
+                      const std::vector<std::string>& extra = {});
     // Stops it (SIGTERM) and waits for it.
     ~GameServerProcess();
     GameServerProcess(const GameServerProcess&) = delete;

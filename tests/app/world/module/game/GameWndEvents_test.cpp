@@ -100,6 +100,28 @@ TEST_F(GameEventsTest, AFullSpinQueuesAndShowsItsPopupsInOrder) {
     EXPECT_EQ(gold(), before + win + 100 + 200);
 }
 
+// Level 2 unlocks machine 1003: once its popup closes, the machine takes the next spin.
+TEST_F(GameEventsTest, TheUnlockPopupHandsTheMachineBackAsItCloses) {
+    GameWnd* machine = enter();
+    ASSERT_TRUE(machine);
+    machine->OnSpinButtonClick();
+    run(20);
+    network->reply("user_theme_spin_success_s2c", reply(0, manager->m_data().getRoleExp(2)));
+    untilPayout();
+    bool unlockShown = false;
+    for (int frame = 0; frame < 400 && (!machine->events.empty() || machine->eventState); ++frame) {
+        run(10);
+        if (isOpen(WND_NAME::LEVELUP_WND)) run(900), popwnd().hide(WND_NAME::LEVELUP_WND);
+        if (isOpen(WND_NAME::UNLOCKNEWTHEME)) unlockShown = true, popwnd().hide(WND_NAME::UNLOCKNEWTHEME);
+    }
+    EXPECT_TRUE(unlockShown);
+    EXPECT_FALSE(machine->eventState);
+    EXPECT_EQ(machine->gameState, GameState::PAYOUT);
+    const int spins = sentCount("user_theme_spin_c2s");
+    machine->OnSpinButtonClick();
+    EXPECT_EQ(sentCount("user_theme_spin_c2s"), spins + 1);
+}
+
 TEST_F(GameEventsTest, CallbacksApplyEachPopupsResult) {
     GameWnd* machine = enter();
     ASSERT_TRUE(machine);

@@ -86,7 +86,14 @@ protected:
         global().gameMgr = manager;
         feature.add(WND_NAME::CARDWIN_WND, WND_LAYER, true);
         feature.add(WND_NAME::COLLECTFINISH_WND, WND_LAYER, true);
-        feature.add(WND_NAME::UNLOCKNEWTHEME, MSG_LAYER, true);
+        // As the lobby controller's: the first open argument is a plain callback, called as the popup closes.
+        TestFeature::Window& unlock = feature.add(WND_NAME::UNLOCKNEWTHEME, MSG_LAYER);
+        unlock.duringClose = [&unlock](const WndArgs&) {
+            auto popup = unlock.kept.get();
+            const auto* callback =
+                popup ? wndArg<std::function<void()>>(popup->openArgs, 0, WND_NAME::UNLOCKNEWTHEME) : nullptr;
+            if (callback && *callback) (*callback)();
+        };
         feature.add(WND_NAME::SHOP_SALE_WND, WND_LAYER);
         Role& role = global().role;
         role.lv = 1;

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The long soak: 10,000 spins through the machine's Spin button on the test clock against both stand-in
+# programs (tests/app/playthrough/soak_test.cpp), with the stand-in's fault plan (late replies, 500s,
+# garbled bodies, 401, the exit message, restarts of the stand-in on its state file); the resident
+# size may grow less than 4 MiB from spin 2,000 on. Usage: bash bench/soak.sh [build] [spins]
+# The summary is printed and kept in <build>/soak-summary.txt.
+set -euo pipefail
+build=${1:-build}
+spins=${2:-10000}
+cmake --build "$build" -j 4 --target app_playthrough_tests
+LUMATIDE_SOAK_SPINS=$spins LUMATIDE_SOAK_VISIT_EVERY=${LUMATIDE_SOAK_VISIT_EVERY:-300} \
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy SDL_RENDER_DRIVER=software \
+  "$build/tests/app_playthrough_tests" --gtest_filter='Soak.*'
+cat "$build/soak-summary.txt"

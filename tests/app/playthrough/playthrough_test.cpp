@@ -1,0 +1,194 @@
+// The whole game played through, station by station, as a person plays it: the real client
+// in-process against the stand-in game and download servers as programs, the store stand-in on,
+// the game stand-in scripted to fixed outcomes. Each station ends with a screenshot
+// (build/screenshots/playthrough/NN-name.png), checks of what the player sees, and the balance
+// against the stand-in's ledger.
+#include "support/playthrough_fixture.h"
+
+#if defined(LUMATIDE_GAME_SERVER_PROGRAM) && defined(LUMATIDE_DOWNLOAD_SERVER_PROGRAM) && \
+    defined(LUMATIDE_DOWNLOAD_PACK_PROGRAM)
+
+#include "app/Global.h"
+#include "app/define/wnd_define.h"
+#include "app/world/manager/PopWindowManager.h"
+#include "app/utils/string_util.h"
+#include "engine/platform/device.h"
+#include "engine/ui/widgets.h"
+
+namespace {
+
+// The first visible cover of the album's grid that a touch opens: tagged with its set's id.
+engine::NodePtr firstCover(const engine::NodePtr& node) {
+    if (!node || !node->isVisible()) return nullptr;
+    for (const auto& child : node->getChildren()) {
+        auto image = std::dynamic_pointer_cast<engine::ui::ImageView>(child);
+        if (image && image->isVisible() && image->getTag() > 0 && image->getChildByName("badge")) return child;
+        if (auto found = firstCover(child)) return found;
+    }
+    return nullptr;
+}
+
+using nlohmann::json;
+
+using PlayThrough = playthrough::PlaythroughTest;
+
+TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
+    // 1. Entry and the update check: the download server has nothing newer, so the login window opens.
+    launch();
+    ASSERT_TRUE(untilReal([&] { return find("Button_later") && find("Button_facebook"); }, 250));
+    screenshot("01-entry");
+    EXPECT_TRUE(inScene("LoginScene") || find("Button_later"));
+
+    // 2. Social login: the desktop identity is bound, the client restarts and enters the lobby.
+    const std::uint64_t firstRun = global().runNumber();
+    ASSERT_TRUE(touch("Button_facebook"));
+    ASSERT_TRUE(untilReal([&] { return global().runNumber() != firstRun && inScene("MainScene"); }, 250));
+    const auto names = requestNames();
+    EXPECT_NE(std::find(names.begin(), names.end(), "platform_bind_c2s"), names.end());
+    frames(30);
+    screenshot("02-signed-in");
+    expectBalanceIsTheLedgers("after the sign-in");
+
+    // 3. The lobby: the day's sale offer (its deal button's right part, which the buy-coins button
+    // leaves free), closed by a touch outside; then the daily wheel, segment 7, Collect.
+    ASSERT_TRUE(until([&] { return find("Button_deal") != nullptr; }, 300));
+    gameServer->control({{"command", "lottery"},
+                         {"deviceid", engine::Device::instance().getDeviceId()},
+                         {"nextGroupId", 7}});
+    frames(60);
+    if (!global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) {
+        const engine::Rect deal = find("Button_deal")->getWorldBoundingBox();
+        touchAt(deal.maxX() - 30, deal.midY());
+    }
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND); }, 60));
+    frames(15);
+    screenshot("03-lobby-sale");
+    touchAt(5, 5);
+    frames(5);
+    EXPECT_FALSE(global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) << "a touch outside closes it";
+    if (!global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_DAILY_WND)) {
+        ASSERT_TRUE(until([&] { return find("Button_dial") != nullptr; }, 300)) << "the wheel is ready";
+        ASSERT_TRUE(touch("Button_dial"));
+    }
+    ASSERT_TRUE(until([&] { return find("Button_spin") != nullptr; }, 60));
+    const std::uint64_t beforeWheel = clientGold();
+    ASSERT_TRUE(touch("Button_spin"));
+    ASSERT_TRUE(until([&] { return find("Button_collect") != nullptr; }, 1500));
+    screenshot("03-wheel");
+    ASSERT_TRUE(touch("Button_collect"));
+    frames(30);
+    ASSERT_EQ(credits("daily-wheel").size(), 1u);
+    EXPECT_EQ(clientGold(), beforeWheel + static_cast<std::uint64_t>(credits("daily-wheel")[0]));
+    screenshot("03-lobby");
+    expectBalanceIsTheLedgers("in the lobby");
+
+    // 4. A machine downloaded (the ring over its tile) and entered through the loading screen.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(touch("Button_theme", 1002));
+    frames(2);
+    screenshot("04-download");
+    // The package comes down under the ring; once the tile shows it downloaded, a touch enters.
+    ASSERT_TRUE(untilReal([&] { return !tileShowsDownload(1002); }));
+    frames(5);
+    ASSERT_TRUE(touch("Button_theme", 1002));
+    const bool entered = untilReal([&] { return inScene("GameScene") && machine(); });
+    if (!entered) screenshot("04-failed");
+    ASSERT_TRUE(entered);
+    screenshot("04-machine");
+    expectBalanceIsTheLedgers("in the machine");
+
+    // 5. A payline win: five of the first symbol on the middle row.
+    queueResult(1002, {{"symbols",
+                        {2002, 2003, 2004, 2005, 2006, 2001, 2001, 2001, 2001, 2001, 2007, 2008, 2009, 2002, 2003}}});
+    spinOnce();
+    EXPECT_FALSE(credits("spin-win").empty());
+    frames(120);
+    EXPECT_EQ(textOf("Text_goldenNum"), string_util::i64ToStr(global().role.gold)) << "the top bar has counted up";
+    screenshot("05-win");
+    expectBalanceIsTheLedgers("after the win");
+    // Leave: the lobby button, the leave popup's yes, the loading screen, the lobby.
+    ASSERT_TRUE(touch("Button_lobby"));
+    frames(15);
+    ASSERT_TRUE(touch("Button_yes"));
+    ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }));
+    frames(30);
+    screenshot("05-back-in-lobby");
+    expectBalanceIsTheLedgers("back in the lobby");
+
+    // 10. The album: a set's cover opens its page, a card its detail; back to the album, then out.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(touch("Button_selecCard"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300)) << "the album opens";
+    frames(30);
+    screenshot("10-album");
+    engine::NodePtr cover = firstCover(find("ScrollView_cardTheme"));
+    ASSERT_TRUE(cover) << "the album shows an open set";
+    touchNode(cover);
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDGROUP_WND); }, 300));
+    frames(30);
+    screenshot("10-set-page");
+    engine::NodePtr card = find("Image_iconbg");
+    if (!card) card = find("Image_IconUn");
+    ASSERT_TRUE(card) << "the set page shows its cards";
+    touchNode(card);
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300));
+    frames(30);
+    screenshot("10-card-detail");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300))
+        << "a touch outside closes the detail";
+    ASSERT_TRUE(touch("Button_return"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300)) << "back to the album";
+    frames(15);
+    ASSERT_TRUE(touch("Button_close"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300));
+    frames(30);
+    expectBalanceIsTheLedgers("after the album");
+
+    // 11. The cup: the coming-soon notice, closed by a touch.
+    ASSERT_TRUE(settle());
+    frames(60);
+    ASSERT_TRUE(touch("Button_cup"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
+    frames(30);
+    screenshot("11-coming-soon");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
+    expectBalanceIsTheLedgers("after the cup");
+
+    // 12. Settings, sign out; the next start reads dev_open_window, signs in and opens the
+    // tournament lobby, whose lobby button closes it.
+    ASSERT_TRUE(settle());
+    frames(60);
+    ASSERT_TRUE(touch("Button_option"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SETTINGS_WND); }, 300));
+    frames(30);
+    screenshot("12-settings");
+    ASSERT_TRUE(touch("Button_signout"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SIGNOUT_WND); }, 300));
+    frames(30);
+    screenshot("12-sign-out");
+    ASSERT_TRUE(touch("Button_signout"));
+    ASSERT_TRUE(untilReal([&] { return find("Button_facebook") && find("Button_later"); }, 250)) << "signed out";
+    screenshot("12-signed-out");
+    relaunch({"deployment.dev_open_window=\"RaceLobbyWnd\""});
+    ASSERT_TRUE(untilReal([&] { return find("Button_facebook") != nullptr; }, 250));
+    ASSERT_TRUE(touch("Button_facebook"));
+    const bool race = untilReal([&] { return global().popwndMgr->isTrueOpen(WND_NAME::RACELOBBYWND); }, 250);
+    if (!race) screenshot("12-failed");
+    ASSERT_TRUE(race) << "the tournament lobby opens";
+    ASSERT_TRUE(settle());
+    frames(30);
+    screenshot("12-tournament-lobby");
+    ASSERT_TRUE(touch("Button_lobby"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::RACELOBBYWND); }, 300));
+    ASSERT_TRUE(settle());
+    frames(30);
+    screenshot("12-lobby");
+    expectBalanceIsTheLedgers("after signing in again");
+
+}
+
+}  // namespace
+
+#endif
