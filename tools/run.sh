@@ -3,7 +3,8 @@
 # The stand-ins listen on the ports the client's configuration names (config/lumatide.json, and the
 # user's own file over it): deployment.game_port, auth_port and bind_port, and the port of
 # CONFIG_VERSION_URL for the download server. The game stand-in starts with the local-play fixture
-# and keeps its state in build/game-server-state.json, so a later run goes on with the same player.
+# and keeps its state in build/game-server-state.json (or $LUMATIDE_RUN_STATE), so a later run goes on
+# with the same player.
 # Extra arguments go to the client (see README: --headless-frames, --screenshot, --config-set).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,7 +89,7 @@ done
 build/servers/game_server/lumatide-game-server --game-port "$game_port" --auth-port "$auth_port" "${bind_flag[@]}" \
   --cert-dir build/game-server-certs --data-dir assets/data --themes-dir assets/themes \
   --store-public-key "$store_public" --misbehave "$notice_rule" --first-chest-seconds 3600 \
-  --fixture "$work/local_play.json" --state build/game-server-state.json \
+  --fixture "$work/local_play.json" --state "${LUMATIDE_RUN_STATE:-build/game-server-state.json}" \
   --port-file "$work/game-ports" --quiet 2>"$work/game-server.err" &
 servers+=($!)
 # The stand-in download server's folder, made once: versions agreeing with the client's own package.

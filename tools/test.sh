@@ -21,6 +21,8 @@ run_build() {  # dir, extra cmake flags...
 
 # The test programs carry line tables only: enough for failures and sanitizer reports.
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMATIDE_TEST_LINE_TABLES=ON
+# One pass of the play-through's first stations with the client program in a real window under Xvfb.
+bash tools/xvfb_pass.sh
 # Leaks inside system libraries that SDL loads when a display is present are not ours.
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp" \
   run_build build-asan -DCMAKE_BUILD_TYPE=Debug -DLUMATIDE_SANITIZE=ON -DLUMATIDE_BENCHMARKS=OFF \
