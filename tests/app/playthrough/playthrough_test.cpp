@@ -57,6 +57,9 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
                          {"nextGroupId", 7}});
     frames(60);
     if (!global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) {
+        // The lobby's first requests (the friend list, the bonus readiness) hold the waiting cover,
+        // which takes every touch, until they are answered.
+        ASSERT_TRUE(settle());
         const engine::Rect deal = find("Button_deal")->getWorldBoundingBox();
         touchAt(deal.maxX() - 30, deal.midY());
     }
