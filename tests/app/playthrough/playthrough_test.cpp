@@ -56,6 +56,9 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
                          {"deviceid", engine::Device::instance().getDeviceId()},
                          {"nextGroupId", 7}});
     frames(60);
+    // The lobby's arrival sends locked requests (friends, the wheel, the album) one after another;
+    // their waiting cover takes every touch until the last reply is in.
+    ASSERT_TRUE(settle());
     if (!global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) {
         const engine::Rect deal = find("Button_deal")->getWorldBoundingBox();
         touchAt(deal.maxX() - 30, deal.midY());
