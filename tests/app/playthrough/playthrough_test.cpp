@@ -13,6 +13,7 @@
 #include "app/world/manager/PopWindowManager.h"
 #include "app/utils/string_util.h"
 #include "engine/platform/device.h"
+#include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 
 namespace {
@@ -158,6 +159,81 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     touchAt(5, 5);
     ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
     expectBalanceIsTheLedgers("after the cup");
+
+    // 9. Friends, after the stations that compare balances at once: a collected gift reaches the
+    // ledger at once and the client's balance only with the next sign-in (station 12 checks it).
+    // The gift button opens the inbox window; its gifts tab collects one; the send-coins tab's
+    // button opens the picker of today's gift targets: a search narrows it, a cell selects, Send
+    // gifts and the success reply (93) closes it.
+    ASSERT_TRUE(settle());
+    const std::string device = engine::Device::instance().getDeviceId();
+    const json book = gameServer->control(
+        {{"command", "friends"},
+         {"deviceid", device},
+         {"friendids", {"fb-ann", "fb-bob", "fb-cid"}},
+         {"players", {{{"userid", "fb-ann"}, {"name", "Ann"}},
+                      {{"userid", "fb-bob"}, {"name", "Bob"}},
+                      {{"userid", "fb-cid"}, {"name", "Cid"}}}},
+         {"gifts", {{{"userid", "fb-ann"}, {"name", "Ann"}, {"itemcount", 500}}}}});
+    ASSERT_EQ(book.value("ok", false), true) << book.dump();
+    frames(30);
+    const std::uint64_t beforeGift = clientGold();
+    const std::uint64_t ledgerBeforeGift = ledgerBalance();
+    ASSERT_TRUE(touch("Button_Gift"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::GIFTS_WND); }, 300)) << "the inbox opens";
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(touch("Button_tab_2"));
+    ASSERT_TRUE(until([&] { return find("Button_collect") != nullptr; }, 60)) << "the inbox lists Ann's gift";
+    frames(15);
+    screenshot("09-inbox");
+    ASSERT_TRUE(touch("Button_collect"));
+    ASSERT_TRUE(settle());
+    frames(15);
+    screenshot("09-collected");
+    ASSERT_EQ(credits("friend-gift"), std::vector<std::int64_t>{500}) << "the ledger credits the gift once";
+    EXPECT_EQ(ledgerBalance(), ledgerBeforeGift + 500);
+    EXPECT_EQ(clientGold(), beforeGift) << "the client counts the gift at the next sign-in";
+    ASSERT_TRUE(touch("Button_tab_1"));
+    frames(5);
+    ASSERT_TRUE(touch("Button_coins"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::FRIEND_INVITE_WND); }, 300))
+        << "the picker opens";
+    ASSERT_TRUE(settle());
+    frames(15);
+    ASSERT_TRUE(until([&] { return find("Panel_click") != nullptr; }, 60)) << "the picker lists the gift targets";
+    screenshot("09-picker");
+    engine::NodePtr field;
+    if (auto holder = find("Image_search"))
+        for (const auto& child : holder->getChildren())
+            if (std::dynamic_pointer_cast<engine::ui::TextField>(child)) field = child;
+    ASSERT_TRUE(field) << "the picker has its search field";
+    touchNode(field);
+    auto& events = director().eventDispatcher();
+    events.textInput("Bo");
+    events.keyPressed(engine::KeyCode::Enter);
+    events.keyReleased(engine::KeyCode::Enter);
+    frames(5);
+    EXPECT_EQ(textOf("Text_username"), "Bob") << "the search leaves Bob alone";
+    ASSERT_TRUE(touch("Panel_click"));
+    frames(5);
+    screenshot("09-picker-search");
+    const std::size_t sentBefore = requestNames().size();
+    ASSERT_TRUE(touch("Button_send"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::FRIEND_INVITE_WND); }, 300))
+        << "the success reply closes the picker";
+    const auto sent = gameServer->requests();
+    ASSERT_GT(sent.size(), sentBefore);
+    json gift;
+    for (std::size_t i = sentBefore; i < sent.size(); ++i)
+        if (sent[i].value("msgname", "") == "send_friend_gift_c2s") gift = sent[i].value("message", json());
+    EXPECT_EQ(gift.value("friendids", json()), json({"fb-bob"})) << gift.dump();
+    frames(15);
+    screenshot("09-gift-sent");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::GIFTS_WND); }, 300))
+        << "a touch outside closes the inbox";
+    EXPECT_EQ(clientGold(), beforeGift);
+    EXPECT_EQ(ledgerBalance(), ledgerBeforeGift + 500) << "a sent gift costs the sender nothing";
 
     // 12. Settings, sign out; the next start reads dev_open_window, signs in and opens the
     // tournament lobby, whose lobby button closes it.
