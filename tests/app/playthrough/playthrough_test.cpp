@@ -119,6 +119,43 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     screenshot("05-back-in-lobby");
     expectBalanceIsTheLedgers("back in the lobby");
 
+    // 7. The shop: the buy-coins button's left part (a running sale's deal button covers its right),
+    // Buy on the selected row, the desktop store stand-in approves, the server's 59 credits the row's
+    // total once; closing the shop may bring the sale offer, closed by a touch outside.
+    ASSERT_TRUE(settle());
+    frames(30);
+    const std::uint64_t beforeBuy = clientGold();
+    {
+        const engine::Rect buy = find("Button_smallBC")->getWorldBoundingBox();
+        touchAt(buy.minX() + buy.size.width * 0.2f, buy.midY());
+    }
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::SHOP_WND); }, 300)) << "the shop opens";
+    ASSERT_TRUE(settle());
+    frames(30);
+    screenshot("07-shop");
+    ASSERT_TRUE(touch("Button_buyCoins"));
+    ASSERT_TRUE(untilReal([&] { return !credits("purchase").empty() && networkQuiet(); }))
+        << "the store stand-in approves and the server credits the purchase";
+    frames(30);
+    screenshot("07-bought");
+    ASSERT_EQ(credits("purchase").size(), 1u);
+    EXPECT_EQ(clientGold(), beforeBuy + static_cast<std::uint64_t>(credits("purchase")[0]));
+    {
+        const auto names = requestNames();
+        EXPECT_NE(std::find(names.begin(), names.end(), "play_store_buy_c2s"), names.end());
+    }
+    expectBalanceIsTheLedgers("after the purchase");
+    ASSERT_TRUE(touch("Button_close"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::SHOP_WND); }, 300));
+    frames(15);
+    if (global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) {
+        touchAt(5, 5);
+        ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND); }, 60));
+    }
+    frames(15);
+    screenshot("07-lobby");
+    expectBalanceIsTheLedgers("after the shop");
+
     // 10. The album: a set's cover opens its page, a card its detail; back to the album, then out.
     ASSERT_TRUE(settle());
     ASSERT_TRUE(touch("Button_selecCard"));
