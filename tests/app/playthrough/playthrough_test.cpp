@@ -110,6 +110,12 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     EXPECT_EQ(textOf("Text_goldenNum"), string_util::i64ToStr(global().role.gold)) << "the top bar has counted up";
     screenshot("05-win");
     expectBalanceIsTheLedgers("after the win");
+    // The treasure chest is due now: the lobby's arrival reads it (station 8).
+    ASSERT_EQ(gameServer->control({{"command", "lottery"},
+                                   {"deviceid", engine::Device::instance().getDeviceId()},
+                                   {"collectIn", 0}})
+                  .value("ok", false),
+              true);
     // Leave: the lobby button, the leave popup's yes, the loading screen, the lobby.
     ASSERT_TRUE(touch("Button_lobby"));
     frames(15);
@@ -155,6 +161,35 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     frames(15);
     screenshot("07-lobby");
     expectBalanceIsTheLedgers("after the shop");
+
+    // 8. The treasure: the ready chest on the bottom bar opens its window (with its help the first
+    // time, closed by a touch), Push turns the reels to the server's number, the prize popup shows
+    // and closes both; the ledger's one treasure credit is the client's.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(until([&] { return find("Node_collect") != nullptr; }, 300)) << "the chest is ready";
+    const std::uint64_t beforeChest = clientGold();
+    ASSERT_TRUE(touch("Panel_Collect"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_TREASURE_WND); }, 300))
+        << "the treasure window opens";
+    frames(10);
+    if (global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_INTRO_WND)) {
+        touchAt(5, 5);
+        ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_INTRO_WND); }, 60));
+    }
+    frames(15);
+    screenshot("08-treasure");
+    ASSERT_TRUE(touch("Button_push"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_SHARE_WND); }, 900))
+        << "the prize popup opens";
+    frames(15);
+    screenshot("08-treasure-prize");
+    ASSERT_EQ(credits("treasure").size(), 1u);
+    EXPECT_EQ(clientGold(), beforeChest + static_cast<std::uint64_t>(credits("treasure")[0]));
+    expectBalanceIsTheLedgers("after the treasure");
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_TREASURE_WND); }, 900))
+        << "the popup closes itself and the treasure window";
+    frames(15);
+    screenshot("08-lobby");
 
     // 10. The album: a set's cover opens its page, a card its detail; back to the album, then out.
     ASSERT_TRUE(settle());
