@@ -11,6 +11,7 @@
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
 #include "app/world/manager/PopWindowManager.h"
+#include "app/world/module/game/GameWnd.h"
 #include "app/utils/string_util.h"
 #include "engine/platform/device.h"
 #include "engine/ui/text.h"
@@ -110,6 +111,39 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     EXPECT_EQ(textOf("Text_goldenNum"), string_util::i64ToStr(global().role.gold)) << "the top bar has counted up";
     screenshot("05-win");
     expectBalanceIsTheLedgers("after the win");
+    // 5b. A free-spin run: three scatters win five free spins, which the machine plays by itself on
+    // reels with no win; the run's end popup shows its total and its button closes it. The free
+    // spins take no bet: the ledger has one spin debit more, not six.
+    {
+        const std::vector<int> quiet = {2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009,
+                                        2002, 2003, 2004, 2005, 2006, 2007, 2008};
+        std::vector<int> scatters = quiet;
+        scatters[0] = scatters[7] = scatters[14] = 2011;
+        queueResult(1002, {{"symbols", scatters}});
+        for (int i = 0; i < 5; ++i) queueResult(1002, {{"symbols", quiet}});
+    }
+    const auto debits = [&] {
+        std::size_t n = 0;
+        for (const auto& entry : ledger().value("entries", json::array()))
+            n += entry.value("cause", "") == "spin-bet";
+        return n;
+    };
+    const std::size_t debitsBefore = debits();
+    spinOnce();
+    ASSERT_TRUE(machine());
+    EXPECT_GT(machine()->freeCounts, 0) << "three scatters win free spins";
+    frames(30);
+    screenshot("05b-free-spins-won");
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::FREE_SPIN_WND); }, 9000))
+        << "the run plays itself to its end popup";
+    frames(30);
+    screenshot("05b-free-spins-end");
+    ASSERT_TRUE(touch("Button_back"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::FREE_SPIN_WND) && machineQuiet(); }, 600));
+    EXPECT_EQ(machine()->freeCounts, 0);
+    EXPECT_EQ(debits(), debitsBefore + 1) << "free spins take no bet";
+    expectBalanceIsTheLedgers("after the free spins");
+
     // The treasure chest is due now: the lobby's arrival reads it (station 8).
     ASSERT_EQ(gameServer->control({{"command", "lottery"},
                                    {"deviceid", engine::Device::instance().getDeviceId()},
