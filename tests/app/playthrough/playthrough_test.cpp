@@ -159,6 +159,65 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     screenshot("05-back-in-lobby");
     expectBalanceIsTheLedgers("back in the lobby");
 
+    // 6. Machine 1001's bonus game, pending on the server: the machine asks for it on entry; the
+    // start popup, a fish, two catches, a chest, and the end popup's total of 10 x 2 x 35 reaches
+    // the balance as the ledger's one bonus credit; then back to the lobby.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(gameServer
+                    ->control({{"command", "machine"},
+                               {"themeid", 1001},
+                               {"deviceid", engine::Device::instance().getDeviceId()},
+                               {"bonus", {{"bet", 10}, {"times", 2}, {"turns", {{15, 20}}}}}})
+                    .value("ok", false));
+    ASSERT_TRUE(touch("Button_theme", 1001));
+    if (untilReal([&] { return inScene("GameScene"); }, 100, 2) == false && tileShowsDownload(1001)) {
+        ASSERT_TRUE(untilReal([&] { return !tileShowsDownload(1001); }));
+        frames(5);
+        ASSERT_TRUE(touch("Button_theme", 1001));
+    }
+    ASSERT_TRUE(untilReal([&] { return inScene("GameScene") && machine(); })) << "machine 1001 opens";
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::MINIGAME_START_WND); }, 900))
+        << "the pending bonus game starts";
+    frames(15);
+    screenshot("06-bonus-start");
+    ASSERT_TRUE(touch("Button_start"));
+    ASSERT_TRUE(until([&] { return find("Image_fish_2") != nullptr; }, 300));
+    ASSERT_TRUE(touch("Image_fish_2"));
+    ASSERT_TRUE(settle());
+    frames(500);
+    screenshot("06-bonus-catch");
+    // The fish hops about: a touch on it while it swims makes a catch, and the catches left count down.
+    for (int k = 0; k < 2; ++k) {
+        const std::string left = textOf("Text_counts");
+        bool caught = false;
+        for (int attempt = 0; attempt < 60 && !caught; ++attempt) {
+            if (engine::NodePtr fish = find("Panel_sprite")) touchNode(fish);
+            caught = until([&] { return textOf("Text_counts") != left; }, 30);
+        }
+        ASSERT_TRUE(caught) << "catch " << k + 1;
+        ASSERT_TRUE(settle());
+    }
+    ASSERT_TRUE(until([&] { return find("Image_result_4") != nullptr; }, 600)) << "the chests are offered";
+    ASSERT_TRUE(touch("Image_result_4"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::MINIGAME_END_WND); }, 3000))
+        << "the end popup opens";
+    frames(15);
+    EXPECT_EQ(textOf("Text_detail"), "10×2×35=700");
+    screenshot("06-bonus-end");
+    const std::uint64_t beforeBonus = clientGold();
+    ASSERT_TRUE(touch("Button_back"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::MINIGAME_END_WND); }, 300));
+    EXPECT_EQ(clientGold(), beforeBonus + 700);
+    EXPECT_EQ(credits("bonus-win"), std::vector<std::int64_t>{700});
+    expectBalanceIsTheLedgers("after the bonus game");
+    ASSERT_TRUE(until([&] { return machineQuiet(); }, 600));
+    ASSERT_TRUE(touch("Button_lobby"));
+    frames(15);
+    ASSERT_TRUE(touch("Button_yes"));
+    ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }));
+    frames(30);
+    expectBalanceIsTheLedgers("back from machine 1001");
+
     // 7. The shop: the buy-coins button's left part (a running sale's deal button covers its right),
     // Buy on the selected row, the desktop store stand-in approves, the server's 59 credits the row's
     // total once; closing the shop may bring the sale offer, closed by a touch outside.
