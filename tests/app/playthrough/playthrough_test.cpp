@@ -169,12 +169,12 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
                                {"deviceid", engine::Device::instance().getDeviceId()},
                                {"bonus", {{"bet", 10}, {"times", 2}, {"turns", {{15, 20}}}}}})
                     .value("ok", false));
-    ASSERT_TRUE(touch("Button_theme", 1001));
-    if (untilReal([&] { return inScene("GameScene"); }, 100, 2) == false && tileShowsDownload(1001)) {
+    if (tileShowsDownload(1001)) {  // the first touch fetches its package
+        ASSERT_TRUE(touch("Button_theme", 1001));
         ASSERT_TRUE(untilReal([&] { return !tileShowsDownload(1001); }));
         frames(5);
-        ASSERT_TRUE(touch("Button_theme", 1001));
     }
+    ASSERT_TRUE(touch("Button_theme", 1001));
     ASSERT_TRUE(untilReal([&] { return inScene("GameScene") && machine(); })) << "machine 1001 opens";
     ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::MINIGAME_START_WND); }, 900))
         << "the pending bonus game starts";
