@@ -190,25 +190,16 @@ void BM_AlbumDragRatio(benchmark::State& state) {
         return;
     }
     Director::instance().setRenderer(&target.renderer());
-    ThreadCpuClock::duration smallTime{}, largeTime{};
-    constexpr int kTurn = 16;
-    int frame = 0;
     std::unique_ptr<AlbumDrag> drag;
-    CollectCardWnd* timed = nullptr;
-    for (auto _ : state) {
-        if (frame++ % kTurn == 0) {
-            state.PauseTiming();
+    const auto [smallTime, largeTime] = alternateTurns(
+        state, 16,
+        [&](bool toLarge) {
             drag.reset();
-            timed = timed == small.get() ? large.get() : small.get();
-            run.showOnly(timed == small.get() ? NodePtr(small) : NodePtr(large));
-            drag = std::make_unique<AlbumDrag>(run, *timed);
+            run.showOnly(toLarge ? NodePtr(large) : NodePtr(small));
+            drag = std::make_unique<AlbumDrag>(run, toLarge ? *large : *small);
             drag->frame();  // the first frame after the switch, outside the timing
-            state.ResumeTiming();
-        }
-        const auto t0 = ThreadCpuClock::now();
-        drag->frame();
-        (timed == small.get() ? smallTime : largeTime) += ThreadCpuClock::now() - t0;
-    }
+        },
+        [&] { drag->frame(); });
     drag.reset();
     Director::instance().setRenderer(nullptr);
     const double ratio = seconds(largeTime) / seconds(smallTime);

@@ -148,26 +148,17 @@ void BM_PanelDragRatio(benchmark::State& state) {
     auto large = bench.addBar(100);
     bench::NullRenderer renderer;
     engine::Director::instance().setRenderer(&renderer);
-    ThreadCpuClock::duration smallTime{}, largeTime{};
-    constexpr int kTurn = 64;
-    int frame = 0;
     std::unique_ptr<Drag> drag;
-    MainBottomWnd* timed = nullptr;
-    for (auto _ : state) {
-        if (frame++ % kTurn == 0) {
-            state.PauseTiming();
+    const auto [smallTime, largeTime] = alternateTurns(
+        state, 64,
+        [&](bool toLarge) {
             drag.reset();
-            timed = timed == small.get() ? large.get() : small.get();
-            small->setVisible(timed == small.get());
-            large->setVisible(timed == large.get());
-            drag = std::make_unique<Drag>(bench, *timed);
+            small->setVisible(!toLarge);
+            large->setVisible(toLarge);
+            drag = std::make_unique<Drag>(bench, toLarge ? *large : *small);
             drag->frame();  // the touch order is made again after the switch, outside the timing
-            state.ResumeTiming();
-        }
-        const auto t0 = ThreadCpuClock::now();
-        drag->frame();
-        (timed == small.get() ? smallTime : largeTime) += ThreadCpuClock::now() - t0;
-    }
+        },
+        [&] { drag->frame(); });
     drag.reset();
     engine::Director::instance().setRenderer(nullptr);
     const double ratio =

@@ -195,19 +195,13 @@ BENCHMARK(BM_RaceLobbyDragFrame)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMil
 // other count between turns outside the timing. Returns the thread CPU time of the small and the large side.
 std::pair<double, double> alternate(benchmark::State& state, RaceLobby& lobby, int turn,
                                     const std::function<void()>& step) {
-    ThreadCpuClock::duration small{}, large{};
-    int done = 0;
-    for (auto _ : state) {
-        if (done++ % turn == 0) {
-            state.PauseTiming();
-            lobby.load(lobby.races() == kSmall ? kLarge : kSmall);
+    const auto [small, large] = alternateTurns(
+        state, turn,
+        [&](bool toLarge) {
+            lobby.load(toLarge ? kLarge : kSmall);
             step();  // the first step after a reload, outside the timing
-            state.ResumeTiming();
-        }
-        const auto t0 = ThreadCpuClock::now();
-        step();
-        (lobby.races() == kSmall ? small : large) += ThreadCpuClock::now() - t0;
-    }
+        },
+        step);
     return {ms(small), ms(large)};
 }
 
