@@ -49,14 +49,6 @@ count() {
   control '{"command":"records"}' |
     python3 -c 'import json,sys; r=json.load(sys.stdin); print(sum(1 for q in r["requests"] if q.get("msgname")==sys.argv[1]))' "$1"
 }
-# await NAME AT_LEAST SECONDS STATION
-await() {
-  for _ in $(seq $(($3 * 4))); do
-    [ "$(count "$1")" -ge "$2" ] && return 0
-    sleep 0.25
-  done
-  fail "station $4: no $1 after $3 s"
-}
 click() { xdotool mousemove "$1" "$2" click 1; sleep "${3:-1}"; }
 shot() { import -window root "$out/xvfb-$1.png"; }
 credits() {  # credits CAUSE: ledger entries of that cause
@@ -110,9 +102,9 @@ shot 04-machine
 
 # 5. Spins: the stand-in's plain mode for these, so no result popup waits for a tap.
 control '{"command":"machine","mode":"plain"}' >/dev/null
+# A press that comes while the entry's last requests still cover the screen is tried again.
 for n in 1 2 3; do
-  click 880 712 1
-  await user_theme_spin_c2s "$n" 30 5
+  retry "seen user_theme_spin_c2s $n" 880 712 10 5 "Spin sent nothing"
   sleep 7
 done
 shot 05-spins
