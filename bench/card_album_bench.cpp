@@ -112,31 +112,9 @@ private:
     std::vector<NodePtr> windows_;
 };
 
-// A finger on the album's scroll view, scrolled to the middle: each frame moves it 40 points up or
-// back down, then runs an engine frame.
-class AlbumDrag {
-public:
-    AlbumDrag(CardRun& run, CollectCardWnd& album) : run_(run) {
-        auto& view = *album.scrollView();
-        view.jumpToPercentVertical(50);
-        const Rect box = view.getWorldBoundingBox();
-        at_ = {box.midX(), box.midY()};
-        run_.touches().touchBegan(0, at_);
-    }
-    ~AlbumDrag() { run_.touches().touchCancelled(0, at_); }
-    AlbumDrag(const AlbumDrag&) = delete;
-    AlbumDrag& operator=(const AlbumDrag&) = delete;
-    void frame() {
-        at_.y += step_;
-        step_ = -step_;
-        run_.touches().touchMoved(0, at_);
-        run_.frame();
-    }
-
-private:
-    CardRun& run_;
-    Vec2 at_;
-    float step_ = 40;
+// The shared drag over the album's scroll view.
+struct AlbumDrag : bench::ScrollDrag<CardRun> {
+    AlbumDrag(CardRun& run, CollectCardWnd& album) : ScrollDrag(run, *album.scrollView()) {}
 };
 
 // One arrow step to the next set; from the last set it goes on at the first.

@@ -14,6 +14,7 @@
 #include "app/GameHook.h"
 #include "app/Global.h"
 #include "engine/base/clock.h"
+#include "engine/ui/scroll_view.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
 #include "engine/platform/file_utils.h"
@@ -71,6 +72,33 @@ public:
 
 private:
     std::string writable_;
+};
+
+// A finger on a scroll view, scrolled to the middle: each frame moves it 40 points up or back down,
+// then runs one frame of `run` (which gives `touches()` and `frame()`).
+template <class Run>
+class ScrollDrag {
+public:
+    ScrollDrag(Run& run, engine::ui::ScrollView& view) : run_(run) {
+        view.jumpToPercentVertical(50);
+        const engine::Rect box = view.getWorldBoundingBox();
+        at_ = {box.midX(), box.midY()};
+        run_.touches().touchBegan(0, at_);
+    }
+    ~ScrollDrag() { run_.touches().touchCancelled(0, at_); }
+    ScrollDrag(const ScrollDrag&) = delete;
+    ScrollDrag& operator=(const ScrollDrag&) = delete;
+    void frame() {
+        at_.y += step_;
+        step_ = -step_;
+        run_.touches().touchMoved(0, at_);
+        run_.frame();
+    }
+
+private:
+    Run& run_;
+    engine::Vec2 at_;
+    float step_ = 40;
 };
 
 }  // namespace bench

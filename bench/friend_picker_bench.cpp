@@ -93,31 +93,9 @@ private:
     std::vector<std::shared_ptr<FriendInviteWnd>> pickers_;
 };
 
-// A finger on the picker's grid, scrolled to the middle: each frame moves it 40 points up or back down,
-// then runs an engine frame.
-class GridDrag {
-public:
-    GridDrag(PickerRun& run, FriendInviteWnd& picker) : run_(run) {
-        auto& grid = *picker.grid();
-        grid.jumpToPercentVertical(50);
-        const Rect box = grid.getWorldBoundingBox();
-        at_ = {box.midX(), box.midY()};
-        run_.touches().touchBegan(0, at_);
-    }
-    ~GridDrag() { run_.touches().touchCancelled(0, at_); }
-    GridDrag(const GridDrag&) = delete;
-    GridDrag& operator=(const GridDrag&) = delete;
-    void frame() {
-        at_.y += step_;
-        step_ = -step_;
-        run_.touches().touchMoved(0, at_);
-        run_.frame();
-    }
-
-private:
-    PickerRun& run_;
-    Vec2 at_;
-    float step_ = 40;
+// The shared drag over the picker's scroll view.
+struct GridDrag : bench::ScrollDrag<PickerRun> {
+    GridDrag(PickerRun& run, FriendInviteWnd& picker) : ScrollDrag(run, *picker.grid()) {}
 };
 
 // Each build goes into a picker just opened, as reply 90 does; opening and closing it are not timed.
