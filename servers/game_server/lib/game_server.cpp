@@ -329,7 +329,7 @@ void GameServer::Impl::serveEndpoint(Listener& listener, const httplib::Request&
     }
     incoming.headers.emplace_back(lowerCase(name), value);
   }
-  if (auto captured = listener.proxy->take(static_cast<std::uint16_t>(request.remote_port))) {
+  if (auto captured = listener.proxy->take(static_cast<std::uint16_t>(request.remote_port), request.target, request.body)) {
     incoming.requestLine = captured->requestLine;
     incoming.headerLines = captured->headerLines;
   } else {

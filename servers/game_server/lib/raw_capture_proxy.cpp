@@ -45,6 +45,16 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
          });
 }
 
+// "POST /game HTTP/1.1" -> "/game".
+std::string_view requestTarget(std::string_view requestLine) {
+  const auto start = requestLine.find(' ');
+  if (start == std::string_view::npos) {
+    return {};
+  }
+  const auto end = requestLine.find(' ', start + 1);
+  return requestLine.substr(start + 1, end == std::string_view::npos ? std::string_view::npos : end - start - 1);
+}
+
 std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
     text.remove_prefix(1);
@@ -215,18 +225,34 @@ std::vector<CapturedRequest> RawCaptureProxy::captured() const {
   return captured_;
 }
 
-std::optional<CapturedRequest> RawCaptureProxy::take(std::uint16_t upstreamLocalPort) {
+std::optional<CapturedRequest> RawCaptureProxy::take(std::uint16_t upstreamLocalPort, std::string_view target,
+                                                     std::string_view body) {
   std::lock_guard lock(capturesMutex_);
   const auto it = untaken_.find(upstreamLocalPort);
-  if (it == untaken_.end() || it->second.empty()) {
+  if (it == untaken_.end()) {
     return std::nullopt;
   }
-  CapturedRequest request = std::move(it->second.front());
-  it->second.pop_front();
-  if (it->second.empty()) {
+  auto& waiting = it->second;
+  std::optional<CapturedRequest> found;
+  while (!waiting.empty() && !found) {
+    CapturedRequest request = std::move(waiting.front());
+    waiting.pop_front();
+    if (requestTarget(request.requestLine) == target && request.body == body) {
+      found = std::move(request);
+    }
+  }
+  if (waiting.empty()) {
     untaken_.erase(it);
   }
-  return request;
+  return found;
+}
+
+void RawCaptureProxy::forget(std::uint64_t connection) {
+  std::lock_guard lock(capturesMutex_);
+  for (auto it = untaken_.begin(); it != untaken_.end();) {
+    it->second.remove_if([&](const CapturedRequest& request) { return request.connection == connection; });
+    it = it->second.empty() ? untaken_.erase(it) : std::next(it);
+  }
 }
 
 void RawCaptureProxy::clear() {
@@ -285,6 +311,7 @@ void RawCaptureProxy::acceptLoop() {
       sigaddset(&pipe, SIGPIPE);
       pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
       relay(ref);
+      forget(ref.id);
       if (ref.ssl) {
         SSL_shutdown(ref.ssl);  // a close_notify when the socket takes it; never waits
         SSL_free(ref.ssl);

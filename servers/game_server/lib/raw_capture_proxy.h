@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -49,9 +50,11 @@ class RawCaptureProxy {
 
   // Every request captured so far, in arrival order (empty without keepHistory).
   std::vector<CapturedRequest> captured() const;
-  // The oldest untaken request that went out on the forwarded connection whose local port is
-  // this: the port the server behind sees as the client's.
-  std::optional<CapturedRequest> take(std::uint16_t upstreamLocalPort);
+  // The untaken request with this target and body that went out on the forwarded connection whose
+  // local port is this (the port the server behind sees as the client's). Older untaken requests
+  // of that port are dropped: the server behind never asked for them (a route of its own, a
+  // refused request), and a later connection reusing the port must not get their lines.
+  std::optional<CapturedRequest> take(std::uint16_t upstreamLocalPort, std::string_view target, std::string_view body);
   void clear();
 
  private:
@@ -59,6 +62,8 @@ class RawCaptureProxy {
   void acceptLoop();
   void relay(Connection& connection);
   void store(const CapturedRequest& request);
+  // Drops what a finished connection left untaken, before its port can be used again.
+  void forget(std::uint64_t connection);
   void reapFinished();
 
   Options options_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -21,7 +22,13 @@ class CaptureBehindRelay : public ::testing::Test {
     backend_.Post("/echo", [this](const httplib::Request& request, httplib::Response& response) {
       std::lock_guard lock(mutex_);
       seenPorts_.push_back(static_cast<std::uint16_t>(request.remote_port));
+      // As the game server does: the capture is taken while its request is handled.
+      taken_.push_back(relay_->take(seenPorts_.back(), request.target, request.body));
       response.set_content("echo:" + request.body, "text/plain");
+    });
+    // A route whose requests the test never takes.
+    backend_.Post("/other", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content("", "text/plain");
     });
     const int port = backend_.bind_to_any_port("127.0.0.1");
     ASSERT_GT(port, 0);
@@ -52,6 +59,7 @@ class CaptureBehindRelay : public ::testing::Test {
   std::unique_ptr<RawCaptureProxy> relay_;
   std::mutex mutex_;
   std::vector<std::uint16_t> seenPorts_;
+  std::vector<std::optional<CapturedRequest>> taken_;
 };
 
 TEST_F(CaptureBehindRelay, KeepsHeaderLinesAsSentAndInOrder) {
@@ -71,13 +79,12 @@ TEST_F(CaptureBehindRelay, KeepsHeaderLinesAsSentAndInOrder) {
                                                                "sign:abc", "t:99", "Content-Length: 5"}));
   EXPECT_EQ(captured[0].body, "hello");
 
-  // The server behind finds the capture by the client port it saw.
+  // The server behind finds the capture by the client port it saw, once.
   std::lock_guard lock(mutex_);
-  ASSERT_EQ(seenPorts_.size(), 1u);
-  const auto taken = relay_->take(seenPorts_[0]);
-  ASSERT_TRUE(taken);
-  EXPECT_EQ(taken->headerLines, captured[0].headerLines);
-  EXPECT_FALSE(relay_->take(seenPorts_[0]));
+  ASSERT_EQ(taken_.size(), 1u);
+  ASSERT_TRUE(taken_[0]);
+  EXPECT_EQ(taken_[0]->headerLines, captured[0].headerLines);
+  EXPECT_FALSE(relay_->take(seenPorts_[0], "/echo", "hello"));
 }
 
 TEST_F(CaptureBehindRelay, SplitsRequestsOfOneKeptAliveConnection) {
@@ -97,6 +104,21 @@ TEST_F(CaptureBehindRelay, SplitsRequestsOfOneKeptAliveConnection) {
   for (const auto port : seenPorts_) {
     EXPECT_EQ(port, captured[0].upstreamLocalPort);
   }
+}
+
+// A request the server behind never takes (a route of its own, as the control commands have) must
+// not lend its lines to the next request that comes through the same port.
+TEST_F(CaptureBehindRelay, AnUntakenCaptureNeverAnswersForAnotherRequest) {
+  startRelay();
+  httplib::Client client("127.0.0.1", relay_->port());
+  client.set_keep_alive(true);
+  ASSERT_TRUE(client.Post("/other", httplib::Headers{{"session-id", "none"}}, "control", "text/plain"));
+  ASSERT_TRUE(client.Post("/echo", httplib::Headers{{"session-id", "s-1"}}, "game", "text/plain"));
+  std::lock_guard lock(mutex_);
+  ASSERT_EQ(taken_.size(), 1u);
+  ASSERT_TRUE(taken_[0]);
+  EXPECT_NE(std::find(taken_[0]->headerLines.begin(), taken_[0]->headerLines.end(), "session-id: s-1"),
+            taken_[0]->headerLines.end());
 }
 
 TEST_F(CaptureBehindRelay, EndsTlsAndCapturesThePlainRequest) {
