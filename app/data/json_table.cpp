@@ -62,4 +62,11 @@ std::string textField(const json& row, const char* key) {
     return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
+void logSkippedRow(const char* file) {
+    std::string line = "table ";
+    line += file;
+    line += ": a row that is not a record is left out";
+    engine::logError(line);
+}
+
 }  // namespace json_table

@@ -26,6 +26,9 @@ std::int64_t wholeField(const nlohmann::json& row, const char* key, std::int64_t
 // A text member of a table row; the empty text when it is absent or of another type.
 std::string textField(const nlohmann::json& row, const char* key);
 
+// Logs that a row of `file` was left out for not being a record.
+void logSkippedRow(const char* file);
+
 // The rows of a list table that are records, each made into a Record by `make`; the others are
 // logged with the file's name and left out.
 template <class Record, class Make>
@@ -36,7 +39,7 @@ std::vector<Record> rowsOf(const nlohmann::json& table, const char* file, Make m
         if (row.is_object())
             rows.push_back(make(row));
         else
-            engine::logError(std::string("table ") + file + ": a row that is not a record is left out");
+            logSkippedRow(file);
     }
     return rows;
 }

@@ -14,6 +14,12 @@ namespace {
 constexpr const char* kDejaVu = "/usr/share/fonts/truetype/dejavu/";
 constexpr const char* kNoto = "/usr/share/fonts/truetype/noto/";
 constexpr const char* kLiberation = "/usr/share/fonts/truetype/liberation2/";
+
+std::string inFolder(const char* folder, const char* file) {
+    std::string path = folder;
+    path += file;
+    return path;
+}
 constexpr const char* kChinese = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc";
 
 std::string lower(std::string s) {
@@ -25,30 +31,30 @@ std::string lower(std::string s) {
 const std::vector<std::pair<std::string, std::string>>& FontLibrary::table() {
     static const std::vector<std::pair<std::string, std::string>> t = {
         // system font names
-        {"Arial", std::string(kLiberation) + "LiberationSans-Regular.ttf"},
-        {"Arial Bold", std::string(kLiberation) + "LiberationSans-Bold.ttf"},
-        {"Arial-BoldMT", std::string(kLiberation) + "LiberationSans-Bold.ttf"},
-        {"Helvetica", std::string(kLiberation) + "LiberationSans-Regular.ttf"},
-        {"Helvetica-Bold", std::string(kLiberation) + "LiberationSans-Bold.ttf"},
-        {"Times New Roman", std::string(kLiberation) + "LiberationSerif-Regular.ttf"},
-        {"Courier New", std::string(kLiberation) + "LiberationMono-Regular.ttf"},
-        {"Marker Felt", std::string(kNoto) + "NotoSans-Bold.ttf"},
-        {"Thonburi", std::string(kNoto) + "NotoSans-Regular.ttf"},
-        {"sans-serif", std::string(kDejaVu) + "DejaVuSans.ttf"},
+        {"Arial", inFolder(kLiberation, "LiberationSans-Regular.ttf")},
+        {"Arial Bold", inFolder(kLiberation, "LiberationSans-Bold.ttf")},
+        {"Arial-BoldMT", inFolder(kLiberation, "LiberationSans-Bold.ttf")},
+        {"Helvetica", inFolder(kLiberation, "LiberationSans-Regular.ttf")},
+        {"Helvetica-Bold", inFolder(kLiberation, "LiberationSans-Bold.ttf")},
+        {"Times New Roman", inFolder(kLiberation, "LiberationSerif-Regular.ttf")},
+        {"Courier New", inFolder(kLiberation, "LiberationMono-Regular.ttf")},
+        {"Marker Felt", inFolder(kNoto, "NotoSans-Bold.ttf")},
+        {"Thonburi", inFolder(kNoto, "NotoSans-Regular.ttf")},
+        {"sans-serif", inFolder(kDejaVu, "DejaVuSans.ttf")},
         // the client's own font files (display faces for titles and numbers)
-        {"font/fzhp.ttf", std::string(kDejaVu) + "DejaVuSans-Bold.ttf"},
-        {"font/fzdh.ttf", std::string(kNoto) + "NotoSans-Bold.ttf"},
-        {"font/arial.ttf", std::string(kLiberation) + "LiberationSans-Regular.ttf"},
-        {"font/Marker Felt.ttf", std::string(kNoto) + "NotoSans-Bold.ttf"},
+        {"font/fzhp.ttf", inFolder(kDejaVu, "DejaVuSans-Bold.ttf")},
+        {"font/fzdh.ttf", inFolder(kNoto, "NotoSans-Bold.ttf")},
+        {"font/arial.ttf", inFolder(kLiberation, "LiberationSans-Regular.ttf")},
+        {"font/Marker Felt.ttf", inFolder(kNoto, "NotoSans-Bold.ttf")},
     };
     return t;
 }
 
 FontLibrary::FontLibrary()
-    : default_(std::string(kDejaVu) + "DejaVuSans.ttf"),
-      emoji_(std::string(kNoto) + "NotoColorEmoji.ttf"),
-      fallbacks_({kChinese, std::string(kDejaVu) + "DejaVuSans.ttf",
-                  std::string(kNoto) + "NotoSansSymbols2-Regular.ttf", emoji_}) {}
+    : default_(inFolder(kDejaVu, "DejaVuSans.ttf")),
+      emoji_(inFolder(kNoto, "NotoColorEmoji.ttf")),
+      fallbacks_({kChinese, inFolder(kDejaVu, "DejaVuSans.ttf"),
+                  inFolder(kNoto, "NotoSansSymbols2-Regular.ttf"), emoji_}) {}
 
 FontLibrary::~FontLibrary() { clear(); }
 

@@ -459,8 +459,8 @@ void MainBottomWnd::updateFriendsInfo() {
         if (i <= ranked) {
             const nlohmann::json& entry = want.entry;
             if (!fbid.empty() && textOf(entry, "userid") == fbid) {
-                if (auto own = control("user_photo")) {
-                    if (engine::FileUtils::instance().isFileExist(photoPath("user.png"))) showPhoto(*own, "user.png");
+                if (auto photo = control("user_photo")) {
+                    if (engine::FileUtils::instance().isFileExist(photoPath("user.png"))) showPhoto(*photo, "user.png");
                 }
                 updateTextNum(std::dynamic_pointer_cast<engine::ui::Text>(control("Text_number")), entry);
                 if (auto name = std::dynamic_pointer_cast<engine::ui::Text>(control("Text_name")))
