@@ -237,13 +237,149 @@ void SdlRenderer::beginFrame() {
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
     appliedClip_ = {-1, -1, -1, -1};
     drawCalls_ = 0;
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(sdl_);
+    occluded_ = 0;
     SDL_Surface* pixels = givenPixels_;
     if (!pixels && presents_ && sdl_) pixels = SDL_GetWindowSurface(SDL_RenderGetWindow(sdl_));
     pixels_ = blendableTarget(pixels) && pixels->w == width_ && pixels->h == height_ ? pixels : nullptr;
+    commands_.clear();
+    vertices_.clear();
+    covered_ = false;
+    inFrame_ = occlusion_;
+    if (!inFrame_) clearTarget();  // else at the end, unless a cover hides it too
+}
+
+void SdlRenderer::clearTarget() {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    appliedClip_ = {-1, -1, -1, -1};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+    SDL_RenderClear(sdl_);
+}
+
+// ---------------------------------------------------------------- the frame's calls held
+
+bool SdlRenderer::coversTarget(const Rect& box) const {
+    const Rect target{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    auto contains = [&](const Rect& r) {
+        return r.minX() <= 0 && r.minY() <= 0 && r.maxX() >= target.maxX() && r.maxY() >= target.maxY();
+    };
+    return width_ > 0 && height_ > 0 && region_.size() == 1 && contains(region_.front()) && contains(box);
+}
+
+bool SdlRenderer::opaqueFillCovers(const Rect& rect, const AffineTransform& transform, Color4B color) const {
+    if (color.a != 255) return false;
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    return std::abs(m.b) <= eps && std::abs(m.c) <= eps && coversTarget(pixelBounds(rect, transform));
+}
+
+bool SdlRenderer::opaqueCopyCovers(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                                   const AffineTransform& transform, Color4B tint) const {
+    if (tint.a != 255 || region.rotated || !texture.fullyOpaque()) return false;
+    const SDL_Rect src = storedRect(region);
+    if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > texture.width() ||
+        src.y + src.h > texture.height())
+        return false;
+    // Upright and unflipped: y points down on the target, so design's up gives d < 0.
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    if (std::abs(m.b) > eps || std::abs(m.c) > eps || m.a <= 0 || m.d >= 0) return false;
+    Rect box = pixelBounds(dest, transform);
+    if (static_cast<int>(box.size.width) == src.w && static_cast<int>(box.size.height) == src.h)
+        return coversTarget(box);
+    // A stretched copy must reach a pixel past every edge, for the rounding of its first and last steps.
+    box = {box.minX() + 1, box.minY() + 1, box.size.width - 2, box.size.height - 2};
+    return coversTarget(box);
+}
+
+void SdlRenderer::replay() {
+    clipStack_.clear();
+    region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    if (!covered_) clearTarget();
+    const size_t from = covered_ ? cover_ : 0;
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        switch (c.kind) {
+            case Command::Kind::PushClip: pushClipNow(c.rect, c.transform, c.inverted); break;
+            case Command::Kind::PopClip: popClipNow(); break;
+            default:
+                if (i < from) {
+                    ++occluded_;
+                } else if (c.kind == Command::Kind::Texture) {
+                    drawTextureNow(*c.texture, c.region, c.rect, c.transform, c.color);
+                } else if (c.kind == Command::Kind::Triangles) {
+                    drawTrianglesNow(c.texture.get(), vertices_.data() + c.first, c.count, c.transform);
+                } else {
+                    fillRectNow(c.rect, c.transform, c.color);
+                }
+        }
+    }
+    commands_.clear();
+    vertices_.clear();
+    covered_ = false;
+}
+
+void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                              const AffineTransform& transform, Color4B tint) {
+    if (!recording()) return drawTextureNow(texture, region, dest, transform, tint);
+    if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
+    if (!reachesClip(dest, transform)) return;
+    if (opaqueCopyCovers(texture, region, dest, transform, tint)) {
+        cover_ = commands_.size();
+        covered_ = true;
+    }
+    Command c{Command::Kind::Texture};
+    c.color = tint;
+    c.texture = texture.shared_from_this();
+    c.region = region;
+    c.rect = dest;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
+                                const AffineTransform& transform) {
+    if (!recording()) return drawTrianglesNow(texture, vertices, count, transform);
+    count -= count % 3;
+    if (count == 0 || region_.empty()) return;
+    Command c{Command::Kind::Triangles};
+    if (texture) c.texture = texture->shared_from_this();
+    c.transform = transform;
+    c.first = vertices_.size();
+    c.count = count;
+    vertices_.insert(vertices_.end(), vertices, vertices + count);
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
+    if (!recording()) return fillRectNow(rect, transform, color);
+    if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
+    if (opaqueFillCovers(rect, transform, color)) {
+        cover_ = commands_.size();
+        covered_ = true;
+    }
+    Command c{Command::Kind::Fill};
+    c.color = color;
+    c.rect = rect;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+// The clip region is followed as the calls come, so that a cover is known when it is drawn.
+void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
+    pushClipNow(rect, transform, inverted);
+    if (!recording()) return;
+    Command c{Command::Kind::PushClip};
+    c.inverted = inverted;
+    c.rect = rect;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::popClip() {
+    const bool balanced = !clipStack_.empty();
+    popClipNow();
+    if (recording() && balanced) commands_.push_back(Command{Command::Kind::PopClip});
 }
 
 SDL_Surface* SdlRenderer::directPixels() {
@@ -286,6 +422,10 @@ bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, 
 
 void SdlRenderer::endFrame() {
     if (!clipStack_.empty()) logWarning("renderer: a clip was left open at the end of the frame");
+    if (inFrame_) {
+        inFrame_ = false;
+        replay();
+    }
     if (presents_)
         SDL_RenderPresent(sdl_);
     else
@@ -376,7 +516,7 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     }
 }
 
-void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
+void SdlRenderer::pushClipNow(const Rect& rect, const AffineTransform& transform, bool inverted) {
     Rect hole = pixelBounds(rect, transform);
     Region next;
     for (const Rect& q : region_) {
@@ -390,7 +530,7 @@ void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, b
     region_ = std::move(next);
 }
 
-void SdlRenderer::popClip() {
+void SdlRenderer::popClipNow() {
     if (clipStack_.empty()) {
         logWarning("renderer: popClip without a clip");
         return;
@@ -405,8 +545,8 @@ void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count,
     clipped([&] { SDL_RenderGeometry(sdl_, texture, v, count, indices, indexCount); });
 }
 
-void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
-                              const AffineTransform& transform, Color4B tint) {
+void SdlRenderer::drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                                 const AffineTransform& transform, Color4B tint) {
     if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
     if (!reachesClip(dest, transform)) return;  // a row scrolled out of its list costs no more than this
     SDL_Texture* tex = deviceTexture(texture);
@@ -488,8 +628,8 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
     geometry(tex, v, 4, kQuad, 6);
 }
 
-void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
-                                const AffineTransform& transform) {
+void SdlRenderer::drawTrianglesNow(const Texture* texture, const Vertex* vertices, size_t count,
+                                   const AffineTransform& transform) {
     count -= count % 3;
     if (count == 0 || region_.empty()) return;
     SDL_Texture* tex = texture ? deviceTexture(*texture) : nullptr;
@@ -510,7 +650,7 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     geometry(tex, scratch_.data(), static_cast<int>(count), nullptr, 0);
 }
 
-void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
+void SdlRenderer::fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color) {
     if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
     AffineTransform m = toPixels(transform);
     float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
@@ -535,7 +675,7 @@ void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, C
     Vertex v[6] = {{{rect.minX(), rect.minY()}, color, {}}, {{rect.maxX(), rect.minY()}, color, {}},
                    {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.minY()}, color, {}},
                    {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.maxY()}, color, {}}};
-    drawTriangles(nullptr, v, 6, transform);
+    drawTrianglesNow(nullptr, v, 6, transform);
 }
 
 FrameImage SdlRenderer::readFrame() const {

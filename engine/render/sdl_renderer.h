@@ -70,6 +70,13 @@ public:
     void setSdlOnly(bool sdlOnly);
     size_t preparedCopyCount() const;
 
+    // A frame's drawing is held until endFrame, and what lies under its last opaque cover of the
+    // whole unclipped target (an opaque fill, or an opaque texture's plain copy) is never drawn: the
+    // pixels are the same either way. Off draws every call as it comes, for comparison.
+    void setOcclusion(bool on) { occlusion_ = on; }
+    // Drawing calls of the last frame left out under such a cover.
+    size_t occludedThisFrame() const { return occluded_; }
+
 private:
     struct Upload {
         SDL_Texture* texture = nullptr;
@@ -97,6 +104,38 @@ private:
         std::weak_ptr<const Texture> source;
     };
     using Region = std::vector<Rect>;  // disjoint pixel rectangles
+    // One call of a frame, kept until its end. A textured one holds its texture, so that nothing it
+    // draws goes before it is drawn; triangles keep their corners in `vertices_`.
+    struct Command {
+        enum class Kind : uint8_t { Texture, Triangles, Fill, PushClip, PopClip };
+        Kind kind;
+        bool inverted = false;
+        Color4B color{};
+        std::shared_ptr<const Texture> texture;
+        TextureRegion region{};
+        Rect rect{};
+        AffineTransform transform{};
+        size_t first = 0, count = 0;
+    };
+
+    // Whether calls are held for the end of the frame now.
+    bool recording() const { return occlusion_ && inFrame_; }
+    // Whether a draw of `rect` (pixel bounds `box`) hides everything before it: the clip is the whole
+    // target and the box covers it.
+    bool coversTarget(const Rect& box) const;
+    bool opaqueCopyCovers(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                          const AffineTransform& transform, Color4B tint) const;
+    bool opaqueFillCovers(const Rect& rect, const AffineTransform& transform, Color4B color) const;
+    // Draws the held calls from the last cover on, clips all along.
+    void replay();
+    void clearTarget();
+    void drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                        const AffineTransform& transform, Color4B tint);
+    void drawTrianglesNow(const Texture* texture, const Vertex* vertices, size_t count,
+                          const AffineTransform& transform);
+    void fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color);
+    void pushClipNow(const Rect& rect, const AffineTransform& transform, bool inverted);
+    void popClipNow();
 
     SDL_Texture* deviceTexture(const Texture& texture);
     void sweepUploads(bool all);
@@ -152,6 +191,13 @@ private:
     size_t preparedBytes_ = 0;
     uint64_t frame_ = 1;
     bool sdlOnly_ = false;
+    bool occlusion_ = true;
+    bool inFrame_ = false;
+    std::vector<Command> commands_;
+    std::vector<Vertex> vertices_;
+    size_t cover_ = 0;  // the index of the last cover, or commands_.size() when there is none yet
+    bool covered_ = false;
+    size_t occluded_ = 0;
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

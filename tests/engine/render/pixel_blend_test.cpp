@@ -193,4 +193,51 @@ TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
     }
 }
 
+// Enlarged copies repeat rows: an opaque row at full alpha is drawn once and copied, one with a
+// pixel not opaque, or at less than full alpha, is blended again over what lies beneath each row.
+TEST(PixelBlendTest, AnEnlargedCopyOfOpaqueAndNearlyOpaqueRowsGivesSdlsPixels) {
+    SurfacePtr picture{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    for (int y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t alpha = y >= 32 && x == (y * 5) % 64 ? 100 : 255;  // the lower half: one pixel a row
+            row[x] = (alpha << 24) | (uint32_t(x * 4) << 16) | (uint32_t(y * 4) << 8) | uint32_t((x * y) & 0xff);
+        }
+    }
+    auto ours = rgb888(300, 200);
+    SdlTarget sdl(300, 200, picture.get());
+    ASSERT_TRUE(sdl.valid(true));
+    SDL_Surface* sdls = sdl.surface.get();
+    auto paintBeneath = [](SDL_Surface* s, uint32_t seed) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) row[x] = (seed * 2654435761u + uint32_t(x * 7 + y * 131)) & 0xffffff;
+        }
+    };
+    std::mt19937 random(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 300; ++i) {
+        const SDL_Rect from{pick(0, 50), pick(0, 50), pick(1, 14), pick(1, 14)};
+        const SDL_Rect to{pick(0, 100), pick(0, 50), pick(20, 200), pick(20, 150)};  // inside the target
+        const SDL_Rect clip{pick(0, 120), pick(0, 80), pick(1, 180), pick(1, 120)};
+        const uint8_t tint[4] = {static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 4 ? 255 : pick(1, 254))};
+        paintBeneath(ours.get(), static_cast<uint32_t>(i));
+        SDL_SetClipRect(sdls, nullptr);
+        paintBeneath(sdls, static_cast<uint32_t>(i));
+        blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
+        SDL_RenderSetClipRect(sdl.renderer, &clip);
+        SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
+        SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
+        SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
+        SDL_RenderFlush(sdl.renderer);
+        const size_t n = differingPixels(ours.get(), sdls);
+        ASSERT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
+                         << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
+                         << clip.w << "x" << clip.h << " alpha " << int(tint[3]);
+    }
+}
+
 }  // namespace

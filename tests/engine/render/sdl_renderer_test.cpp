@@ -1,5 +1,7 @@
 #include "engine/render/sdl_renderer.h"
 
+#include <functional>
+
 #include "engine/render/clipping_node.h"
 #include "engine/render/color_layer.h"
 #include "engine/render/texture.h"
@@ -184,3 +186,139 @@ TEST_F(SdlRendererTest, RowsOutsideTheClipAreNotDrawn) {
     render(*root);
     EXPECT_EQ(renderer().drawCallsThisFrame(), 5u);
 }
+
+namespace {
+
+// A frame's calls under an opaque cover of the whole target are left out, and the pixels are those
+// of every call drawn; a cover that is translucent, clipped, turned, flipped or not quite whole
+// leaves everything drawn.
+TEST_F(SdlRendererTest, WhatAnOpaqueCoverHidesIsNotDrawnAndThePixelsStayTheSame) {
+    const std::string gradient = writePng("gradient.png", 64, 48, [](int x, int y) {
+        return Color4B{uint8_t(x * 4), uint8_t(y * 5), uint8_t(x * y % 256), uint8_t(40 + x * 3)};
+    });
+    const std::string opaque = writePng("opaque.png", kWidth, kHeight, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
+    });
+    const std::string holed = writePng("holed.png", kWidth, kHeight, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y), 90, uint8_t(x == 7 && y == 9 ? 254 : 255)};
+    });
+    constexpr float kScale = 1536.0f / kHeight;  // design units per target pixel
+    // What lies beneath: a stretched and turned translucent picture, a blended fill and clipped rows.
+    auto lobby = [&](Node& root) {
+        auto s = Sprite::create(gradient);
+        s->setPosition(1000, 700);
+        s->setScale(9);
+        s->setRotation(20);
+        root.addChild(s);
+        root.addChild(ColorLayer::create({0, 0, 255, 120}, 2048, 1536));
+        auto clip = ClippingNode::create({100, 100, 900, 600});
+        for (int i = 0; i < 6; ++i) {
+            auto row = Sprite::create(gradient);
+            row->setPosition(300, 150.0f + 110 * static_cast<float>(i));
+            row->setScale(3);
+            clip->addChild(row);
+        }
+        root.addChild(clip);
+    };
+    // What is drawn over the cover, part of it clipped.
+    auto above = [&](Node& root) {
+        auto clip = ClippingNode::create({400, 300, 700, 500});
+        auto s = Sprite::create(gradient);
+        s->setPosition(700, 550);
+        s->setScale(12);
+        clip->addChild(s);
+        root.addChild(clip);
+        root.addChild(ColorLayer::create({255, 255, 0, 90}, 600, 400));
+    };
+    auto picture = [&](const std::string& file, float scale, Vec2 at, float rotation = 0, bool flipped = false) {
+        auto s = Sprite::create(file);
+        s->setAnchorPoint({0, 0});
+        s->setScale(scale);
+        if (flipped) s->setScaleX(-scale);
+        s->setPosition(at);
+        s->setRotation(rotation);
+        return NodePtr(s);
+    };
+    auto fill = [](Color4B colour, Rect r) {
+        auto l = ColorLayer::create(colour, r.size.width, r.size.height);
+        l->setPosition(r.origin);
+        return NodePtr(l);
+    };
+    auto clipped = [](Rect clip, NodePtr child) {
+        auto c = ClippingNode::create(clip);
+        c->addChild(child);
+        return NodePtr(c);
+    };
+    struct Case {
+        const char* what;
+        std::function<NodePtr()> cover;
+        bool skips;
+    };
+    const Color4B kDark{10, 20, 30, 255};
+    const Case cases[] = {
+        {"an opaque fill of the screen", [&] { return fill(kDark, {0, 0, 2048, 1536}); }, true},
+        {"an opaque fill beyond every edge", [&] { return fill(kDark, {-100, -100, 2400, 1800}); }, true},
+        {"an opaque picture copied unscaled", [&] { return picture(opaque, kScale, {0, 0}); }, true},
+        {"an opaque picture stretched past the edges", [&] { return picture(opaque, kScale * 1.3f, {-150, -120}); },
+         true},
+        {"an opaque fill under a clip wider than the target",
+         [&] { return clipped({-50, -50, 2200, 1700}, fill(kDark, {0, 0, 2048, 1536})); }, true},
+        {"a fill one alpha step short of opaque", [&] { return fill({10, 20, 30, 254}, {0, 0, 2048, 1536}); },
+         false},
+        {"an opaque fill a pixel short of the right edge", [&] { return fill(kDark, {0, 0, 2048 - kScale, 1536}); },
+         false},
+        {"an opaque fill under a clip", [&] { return clipped({0, 0, 2000, 1536}, fill(kDark, {0, 0, 2048, 1536})); },
+         false},
+        {"a picture with one pixel not opaque", [&] { return picture(holed, kScale, {0, 0}); }, false},
+        {"an opaque picture turned", [&] { return picture(opaque, kScale * 2, {1024, -1536}, 45); }, false},
+        {"an opaque picture flipped", [&] { return picture(opaque, kScale, {2048, 0}, 0, true); }, false},
+        {"an opaque picture made translucent",
+         [&] {
+             auto s = picture(opaque, kScale, {0, 0});
+             s->setOpacity(250);
+             return s;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = Node::create();
+        lobby(*root);
+        root->addChild(c.cover());
+        above(*root);
+        renderer().setOcclusion(false);
+        const FrameImage drawn = render(*root);
+        EXPECT_EQ(renderer().occludedThisFrame(), 0u);
+        renderer().setOcclusion(true);
+        for (int frame = 0; frame < 3; ++frame) {  // copies are made ahead from the second frame on
+            const FrameImage occluded = render(*root);
+            ASSERT_EQ(occluded.rgb.size(), drawn.rgb.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < drawn.rgb.size(); ++i) differing += occluded.rgb[i] != drawn.rgb[i];
+            EXPECT_EQ(differing, 0u) << "frame " << frame;
+            if (c.skips)
+                EXPECT_EQ(renderer().occludedThisFrame(), 8u) << "frame " << frame;
+            else
+                EXPECT_EQ(renderer().occludedThisFrame(), 0u) << "frame " << frame;
+        }
+    }
+}
+
+// A texture the scene lets go of while its frame is still held is drawn, then freed with its upload.
+TEST_F(SdlRendererTest, AHeldCallKeepsItsTextureUntilTheFrameIsDrawn) {
+    auto root = Node::create();
+    auto s = Sprite::create(writeSolidPng("short-lived.png", 8, 8, kRed));
+    s->setPosition(1024, 768);
+    s->setScale(40);
+    root->addChild(s);
+    s.reset();
+    TextureCache::instance().removeAllTextures();
+    renderer().beginFrame();
+    root->visit(renderer(), DrawState{});
+    root->removeAllChildren();
+    renderer().endFrame();
+    EXPECT_TRUE(near(renderer().readFrame().at(kWidth / 2, kHeight / 2), kRed));
+    EXPECT_EQ(renderer().uploadedTextureCount(), 0u) << "its upload goes at the end of the frame";
+}
+
+}  // namespace
