@@ -96,15 +96,15 @@ void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
     const __m128i opaque = _mm_set1_epi32(255);
     for (; x + 4 <= n; x += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         const __m128i a = _mm_srli_epi32(s, 24);
         const __m128i isOpaque = _mm_cmpeq_epi32(a, opaque), isClear = _mm_cmpeq_epi32(a, zero);
-        // Pictures are mostly opaque or clear: four such pixels need no arithmetic.
+        // Pictures are mostly opaque or clear: four such pixels need no arithmetic, nor the old ones.
         if (_mm_movemask_epi8(isOpaque) == 0xffff) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s);
             continue;
         }
         if (_mm_movemask_epi8(isClear) == 0xffff) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
         auto half = [&](__m128i sp, __m128i dp, __m128i weights) {
             const __m128i sw = _mm_or_si128(weights, alphaLane), dw = _mm_xor_si128(weights, lane255);

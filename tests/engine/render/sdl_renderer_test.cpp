@@ -322,3 +322,80 @@ TEST_F(SdlRendererTest, AHeldCallKeepsItsTextureUntilTheFrameIsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+// Fills are drawn only around what later opaque draws hide (a plain fill, an opaque part of a sheet
+// copied or stretched, under a clip or not), with the pixels of every call drawn; a draw that is not
+// wholly opaque, or a stretch its clip cuts, hides nothing.
+TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsStayTheSame) {
+    // A sheet whose left half is opaque and right half translucent.
+    const std::string sheet = writePng("sheet.png", 256, 128, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y), uint8_t(x < 128 ? 255 : 90)};
+    });
+    auto part = [&](Rect inSheet, Vec2 at, float scale) {
+        auto s = Sprite::createWithSpriteFrame(
+            SpriteFrame::create(TextureCache::instance().addImage(sheet), inSheet, false, {0, 0}, inSheet.size));
+        s->setAnchorPoint({0, 0});
+        s->setPosition(at);
+        s->setScale(scale);
+        return NodePtr(s);
+    };
+    auto fill = [](Color4B colour, Rect r) {
+        auto l = ColorLayer::create(colour, r.size.width, r.size.height);
+        l->setPosition(r.origin);
+        return NodePtr(l);
+    };
+    auto clipped = [](Rect clip, NodePtr child) {
+        auto c = ClippingNode::create(clip);
+        c->addChild(child);
+        return NodePtr(c);
+    };
+    struct Case {
+        const char* what;
+        std::function<NodePtr()> over;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"an opaque fill", [&] { return fill({9, 99, 199, 255}, {300, 200, 900, 700}); }, true},
+        {"an opaque part of a sheet copied", [&] { return part({0, 0, 128, 128}, {500, 400}, 4); }, true},
+        {"an opaque part stretched", [&] { return part({8, 8, 40, 30}, {333, 251}, 21.7f); }, true},
+        {"an opaque part stretched inside its clip",
+         [&] { return clipped({200, 100, 1500, 1300}, part({8, 8, 40, 30}, {333, 251}, 21.7f)); }, true},
+        {"an opaque part stretched and cut by its clip",
+         [&] { return clipped({600, 500, 500, 400}, part({8, 8, 40, 30}, {333, 251}, 21.7f)); }, false},
+        {"an opaque part copied and cut by its clip",
+         [&] { return clipped({700, 500, 600, 500}, part({0, 0, 128, 128}, {500, 400}, 4)); }, true},
+        {"a part reaching one column into the translucent half", [&] { return part({0, 0, 129, 128}, {500, 400}, 4); },
+         false},
+        {"an opaque part made translucent",
+         [&] {
+             auto s = part({0, 0, 128, 128}, {500, 400}, 4);
+             s->setOpacity(254);
+             return s;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = Node::create();
+        root->addChild(fill({200, 30, 30, 255}, {0, 0, 2048, 1536}));  // the frame's cover, itself cut
+        root->addChild(fill({30, 200, 30, 140}, {100, 100, 1600, 1200}));
+        root->addChild(part({100, 0, 60, 60}, {700, 600}, 6));  // partly translucent, beneath
+        root->addChild(c.over());
+        root->addChild(fill({255, 255, 0, 90}, {400, 300, 600, 600}));  // over everything
+        renderer().setOcclusion(false);
+        const FrameImage drawn = render(*root);
+        renderer().setOcclusion(true);
+        for (int frame = 0; frame < 3; ++frame) {
+            const FrameImage cut = render(*root);
+            ASSERT_EQ(cut.rgb.size(), drawn.rgb.size());
+            size_t differing = 0;
+            for (size_t i = 0; i < drawn.rgb.size(); ++i) differing += cut.rgb[i] != drawn.rgb[i];
+            EXPECT_EQ(differing, 0u) << "frame " << frame;
+            EXPECT_EQ(renderer().cutFillsThisFrame(), c.cuts ? 2u : 0u) << "frame " << frame;
+        }
+    }
+}
+
+}  // namespace
