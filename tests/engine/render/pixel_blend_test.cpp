@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 using namespace engine;
@@ -57,6 +58,26 @@ struct SdlTarget {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 };
+
+// Stretches `from` of the picture over `to` under `clip`, by our loop into `ours` and by SDL into its
+// target; the pixels that differ.
+size_t stretchBothWays(SDL_Surface* ours, SdlTarget& sdl, const SDL_Surface* picture, const SDL_Rect& clip,
+                       const SDL_Rect& from, const SDL_Rect& to, const uint8_t (&tint)[4]) {
+    blendStretch(ours, clip, picture, from, to, tint[0], tint[1], tint[2], tint[3]);
+    SDL_RenderSetClipRect(sdl.renderer, &clip);
+    SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
+    SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
+    SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
+    SDL_RenderFlush(sdl.renderer);
+    return differingPixels(ours, sdl.surface.get());
+}
+
+std::string describeStretch(const SDL_Rect& from, const SDL_Rect& to, const SDL_Rect& clip) {
+    auto rect = [](const SDL_Rect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+    };
+    return "from " + rect(from) + " to " + rect(to) + " clip " + rect(clip);
+}
 
 TEST(PixelBlendTest, ABlendedFillGivesSdlsPixelsForEveryColourAlphaAndOldValue) {
     auto ours = rgb888(256, 1);
@@ -178,16 +199,8 @@ TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
         SDL_SetClipRect(sdls, nullptr);  // the renderer leaves its clip on the surface
         SDL_FillRect(sdls, nullptr, fill);
         if (from.w == to.w && from.h == to.h) continue;  // SDL blits that unscaled
-        blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
-        SDL_RenderSetClipRect(sdl.renderer, &clip);
-        SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
-        SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
-        SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
-        SDL_RenderFlush(sdl.renderer);
-        const size_t n = differingPixels(ours.get(), sdls);
-        EXPECT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
-                         << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
-                         << clip.w << "x" << clip.h;
+        const size_t n = stretchBothWays(ours.get(), sdl, picture.get(), clip, from, to, tint);
+        EXPECT_EQ(n, 0u) << describeStretch(from, to, clip);
         differing += n;
         if (differing > 0) break;
     }
@@ -227,16 +240,8 @@ TEST(PixelBlendTest, AnEnlargedCopyOfOpaqueAndNearlyOpaqueRowsGivesSdlsPixels) {
         paintBeneath(ours.get(), static_cast<uint32_t>(i));
         SDL_SetClipRect(sdls, nullptr);
         paintBeneath(sdls, static_cast<uint32_t>(i));
-        blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
-        SDL_RenderSetClipRect(sdl.renderer, &clip);
-        SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
-        SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
-        SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
-        SDL_RenderFlush(sdl.renderer);
-        const size_t n = differingPixels(ours.get(), sdls);
-        ASSERT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
-                         << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
-                         << clip.w << "x" << clip.h << " alpha " << int(tint[3]);
+        ASSERT_EQ(stretchBothWays(ours.get(), sdl, picture.get(), clip, from, to, tint), 0u)
+            << describeStretch(from, to, clip) << " alpha " << int(tint[3]);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "engine/render/sdl_renderer.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/render/clipping_node.h"
@@ -189,6 +190,26 @@ TEST_F(SdlRendererTest, RowsOutsideTheClipAreNotDrawn) {
 
 namespace {
 
+NodePtr fill(Color4B colour, Rect r) {
+    auto l = ColorLayer::create(colour, r.size.width, r.size.height);
+    l->setPosition(r.origin);
+    return l;
+}
+
+NodePtr clipped(Rect clip, NodePtr child) {
+    auto c = ClippingNode::create(clip);
+    c->addChild(child);
+    return c;
+}
+
+// Bytes that differ between two frames of one size (all of them when the sizes differ).
+size_t differingBytes(const FrameImage& a, const FrameImage& b) {
+    if (a.rgb.size() != b.rgb.size()) return std::max(a.rgb.size(), b.rgb.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+    return n;
+}
+
 // A frame's calls under an opaque cover of the whole target are left out, and the pixels are those
 // of every call drawn; a cover that is translucent, clipped, turned, flipped or not quite whole
 // leaves everything drawn.
@@ -239,16 +260,6 @@ TEST_F(SdlRendererTest, WhatAnOpaqueCoverHidesIsNotDrawnAndThePixelsStayTheSame)
         s->setRotation(rotation);
         return NodePtr(s);
     };
-    auto fill = [](Color4B colour, Rect r) {
-        auto l = ColorLayer::create(colour, r.size.width, r.size.height);
-        l->setPosition(r.origin);
-        return NodePtr(l);
-    };
-    auto clipped = [](Rect clip, NodePtr child) {
-        auto c = ClippingNode::create(clip);
-        c->addChild(child);
-        return NodePtr(c);
-    };
     struct Case {
         const char* what;
         std::function<NodePtr()> cover;
@@ -291,11 +302,7 @@ TEST_F(SdlRendererTest, WhatAnOpaqueCoverHidesIsNotDrawnAndThePixelsStayTheSame)
         EXPECT_EQ(renderer().occludedThisFrame(), 0u);
         renderer().setOcclusion(true);
         for (int frame = 0; frame < 3; ++frame) {  // copies are made ahead from the second frame on
-            const FrameImage occluded = render(*root);
-            ASSERT_EQ(occluded.rgb.size(), drawn.rgb.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < drawn.rgb.size(); ++i) differing += occluded.rgb[i] != drawn.rgb[i];
-            EXPECT_EQ(differing, 0u) << "frame " << frame;
+            EXPECT_EQ(differingBytes(render(*root), drawn), 0u) << "frame " << frame;
             if (c.skips)
                 EXPECT_EQ(renderer().occludedThisFrame(), 8u) << "frame " << frame;
             else
@@ -341,16 +348,6 @@ TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsSta
         s->setScale(scale);
         return NodePtr(s);
     };
-    auto fill = [](Color4B colour, Rect r) {
-        auto l = ColorLayer::create(colour, r.size.width, r.size.height);
-        l->setPosition(r.origin);
-        return NodePtr(l);
-    };
-    auto clipped = [](Rect clip, NodePtr child) {
-        auto c = ClippingNode::create(clip);
-        c->addChild(child);
-        return NodePtr(c);
-    };
     struct Case {
         const char* what;
         std::function<NodePtr()> over;
@@ -388,11 +385,7 @@ TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsSta
         const FrameImage drawn = render(*root);
         renderer().setOcclusion(true);
         for (int frame = 0; frame < 3; ++frame) {
-            const FrameImage cut = render(*root);
-            ASSERT_EQ(cut.rgb.size(), drawn.rgb.size());
-            size_t differing = 0;
-            for (size_t i = 0; i < drawn.rgb.size(); ++i) differing += cut.rgb[i] != drawn.rgb[i];
-            EXPECT_EQ(differing, 0u) << "frame " << frame;
+            EXPECT_EQ(differingBytes(render(*root), drawn), 0u) << "frame " << frame;
             EXPECT_EQ(renderer().cutFillsThisFrame(), c.cuts ? 2u : 0u) << "frame " << frame;
         }
     }
