@@ -73,7 +73,7 @@ public:
     // A frame's drawing is held until endFrame, and what lies under its last opaque cover of the
     // whole unclipped target (an opaque fill, or a plain copy of an opaque part of a texture) is never
     // drawn, nor the parts of fills that later opaque draws hide: the pixels are the same either way.
-    // Off draws every call as it comes, for comparison.
+    // Off draws every call as it comes, for comparison (from the next frame on).
     void setOcclusion(bool on) { occlusion_ = on; }
     // Drawing calls of the last frame left out under such a cover.
     size_t occludedThisFrame() const { return occluded_; }
@@ -107,8 +107,8 @@ private:
         std::weak_ptr<const Texture> source;
     };
     using Region = std::vector<Rect>;  // disjoint pixel rectangles
-    // One call of a frame, kept until its end. A textured one holds its texture, so that nothing it
-    // draws goes before it is drawn; triangles keep their corners in `vertices_`.
+    // One call of a frame, kept until its end. A textured one holds its texture, which the scene may
+    // let go of before the frame ends; triangles keep their corners in `vertices_`.
     struct Command {
         enum class Kind : uint8_t { Texture, Triangles, Fill, PushClip, PopClip };
         explicit Command(Kind k) : kind(k) {}
@@ -136,7 +136,7 @@ private:
     static constexpr int kMinHidingArea = 64 * 64;  // smaller opaque draws are not worth cutting fills for
 
     // Whether calls are held for the end of the frame now.
-    bool recording() const { return occlusion_ && inFrame_; }
+    bool recording() const { return inFrame_; }
     // Whether every pixel of a texture's stored rectangle is opaque (found once per region).
     bool regionOpaque(const Texture& texture, const SDL_Rect& src);
     // The target pixels a draw surely covers with its own opaque pixels, whatever lies beneath
@@ -217,10 +217,10 @@ private:
     uint64_t frame_ = 1;
     bool sdlOnly_ = false;
     bool occlusion_ = true;
-    bool inFrame_ = false;
+    bool inFrame_ = false;  // between the start and end of a frame held for occlusion
     std::vector<Command> commands_;
     std::vector<Vertex> vertices_;
-    size_t cover_ = 0;  // the index of the last cover, or commands_.size() when there is none yet
+    size_t cover_ = 0;  // the index of the frame's last cover, while `covered_`
     bool covered_ = false;
     size_t occluded_ = 0;
     size_t cutFills_ = 0;
