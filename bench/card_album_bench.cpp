@@ -17,6 +17,8 @@
 
 #include "app/Global.h"
 #include "app/define/layer_define.h"
+#include "app/define/userdata_define.h"
+#include "app/utils/userdata_util.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/manager/UIManager.h"
 #include "app/world/module/CollectCard/CollectCardData.h"
@@ -78,6 +80,8 @@ class CardRun {
 public:
     CardRun() : run_("card-bench", kWidth, kHeight) {
         auto& director = Director::instance();
+        // A player who has collected the first bonus: its popup would lie over the album and take the drag.
+        userdata_util::save_bool(setting_key::FIRST_BONUS, false);
         global().sceneMgr->showWorld({});
         director.applyPendingScene();
         director.stepFrames(2);
@@ -143,6 +147,12 @@ void BM_AlbumDragFrame(benchmark::State& state) {
     double total = 0;
     {
         AlbumDrag drag(run, *album);
+        const float before = album->scrollView()->getInnerContainerPosition().y;
+        drag.frame();
+        if (album->scrollView()->getInnerContainerPosition().y == before) {
+            state.SkipWithError("the drag does not move the album");
+            return;
+        }
         for (auto _ : state) {
             const auto t0 = ThreadCpuClock::now();
             drag.frame();

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -94,15 +96,15 @@ void blendRowUntinted(const uint32_t* src, uint32_t* dst, int n) {
     const __m128i opaque = _mm_set1_epi32(255);
     for (; x + 4 <= n; x += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         const __m128i a = _mm_srli_epi32(s, 24);
         const __m128i isOpaque = _mm_cmpeq_epi32(a, opaque), isClear = _mm_cmpeq_epi32(a, zero);
-        // Pictures are mostly opaque or clear: four such pixels need no arithmetic.
+        // Pictures are mostly opaque or clear: four such pixels need no arithmetic, nor the old ones.
         if (_mm_movemask_epi8(isOpaque) == 0xffff) {
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), s);
             continue;
         }
         if (_mm_movemask_epi8(isClear) == 0xffff) continue;
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         const __m128i a16 = _mm_or_si128(a, _mm_slli_epi32(a, 16));
         auto half = [&](__m128i sp, __m128i dp, __m128i weights) {
             const __m128i sw = _mm_or_si128(weights, alphaLane), dw = _mm_xor_si128(weights, lane255);
@@ -184,8 +186,15 @@ void blendRowTinted(const uint32_t* src, uint32_t* dst, int n, uint32_t mr, uint
     int x = 0;
 #if defined(__SSE2__)
     const __m128i mods = modsOf(mr, mg, mb, ma);
+    // Untinted, four opaque pixels come out as they are, their alpha byte cleared.
+    const bool untinted = (mr & mg & mb & ma) == 255;
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xff000000u)), rgb = _mm_set1_epi32(0x00ffffff);
     for (; x + 4 <= n; x += 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+        if (untinted && _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(s, alphaBytes), alphaBytes)) == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), _mm_and_si128(s, rgb));
+            continue;
+        }
         const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + x));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), blendTinted4(s, d, mods));
     }
@@ -233,30 +242,39 @@ void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* 
                  static_cast<int>(std::round(dx1 - dx0)), static_cast<int>(std::round(dy1 - dy0))};
     const SDL_Rect bounds{0, 0, picture->w, picture->h};
     if (!SDL_IntersectRect(&bounds, &src, &src) || !SDL_IntersectRect(&clip, &dst, &dst)) return;
-    // Nearest pixel in 16.16 steps from half a step in.
+    // Nearest pixel in 16.16 steps from half a step in. The columns are the same on every row.
     const uint32_t incX = (static_cast<uint32_t>(src.w) << 16) / static_cast<uint32_t>(dst.w);
     const uint32_t incY = (static_cast<uint32_t>(src.h) << 16) / static_cast<uint32_t>(dst.h);
+    thread_local std::vector<int> columns;
+    thread_local std::vector<uint32_t> picked;
+    columns.resize(static_cast<size_t>(dst.w));
+    picked.resize(static_cast<size_t>(dst.w));
+    for (uint32_t x = 0, posX = incX / 2; x < static_cast<uint32_t>(dst.w); ++x, posX += incX)
+        columns[x] = src.x + static_cast<int>(posX >> 16);
+    const size_t rowBytes = static_cast<size_t>(dst.w) * 4;
     uint32_t posY = incY / 2;
+    int lastSourceRow = -1;
+    bool lastRowCovers = false;  // whether the row drawn last was the picture's alone, whatever lay beneath
     auto* out = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(dst.y) * target->pitch +
                 static_cast<size_t>(dst.x) * 4;
     for (int y = 0; y < dst.h; ++y, out += target->pitch, posY += incY) {
-        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) +
-                                                           static_cast<size_t>(src.y + (posY >> 16)) * picture->pitch) +
-                         src.x;
+        const int sourceRow = src.y + static_cast<int>(posY >> 16);
         auto* row = reinterpret_cast<uint32_t*>(out);
-        uint32_t posX = incX / 2;
-        int x = 0;
-#if defined(__SSE2__)
-        const __m128i mods = modsOf(r, g, b, a);
-        for (; x + 4 <= dst.w; x += 4, posX += 4 * incX) {
-            const __m128i s = _mm_set_epi32(static_cast<int>(in[(posX + 3 * incX) >> 16]),
-                                            static_cast<int>(in[(posX + 2 * incX) >> 16]),
-                                            static_cast<int>(in[(posX + incX) >> 16]), static_cast<int>(in[posX >> 16]));
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), blendTinted4(s, d, mods));
+        // A stretched picture repeats its rows: an opaque one at full alpha comes out the same again.
+        if (sourceRow == lastSourceRow && lastRowCovers) {
+            std::memcpy(row, out - target->pitch, rowBytes);
+            continue;
         }
-#endif
-        for (; x < dst.w; ++x, posX += incX) row[x] = blendTinted(in[posX >> 16], row[x], r, g, b, a);
+        const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) +
+                                                           static_cast<size_t>(sourceRow) * picture->pitch);
+        uint32_t alphas = 0xff;
+        for (int x = 0; x < dst.w; ++x) {
+            picked[static_cast<size_t>(x)] = in[columns[static_cast<size_t>(x)]];
+            alphas &= picked[static_cast<size_t>(x)] >> 24;
+        }
+        blendRowTinted(picked.data(), row, dst.w, r, g, b, a);
+        lastSourceRow = sourceRow;
+        lastRowCovers = a == 255 && alphas == 0xff;
     }
 }
 

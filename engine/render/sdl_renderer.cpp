@@ -103,6 +103,12 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixel
 
 SdlRenderer::~SdlRenderer() { sweepUploads(true); }
 
+size_t SdlRenderer::OpaqueKeyHash::operator()(const OpaqueKey& k) const {
+    size_t h = std::hash<uint64_t>()(k.texture);
+    for (int v : {k.x, k.y, k.w, k.h}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+}
+
 size_t SdlRenderer::CopyKeyHash::operator()(const CopyKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture);
     for (int v : {k.sx, k.sy, k.sw, k.sh, k.w, k.h, k.flip}) h = h * 1000003u ^ std::hash<int>()(v);
@@ -237,13 +243,192 @@ void SdlRenderer::beginFrame() {
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
     appliedClip_ = {-1, -1, -1, -1};
     drawCalls_ = 0;
-    SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-    SDL_RenderClear(sdl_);
+    occluded_ = 0;
+    cutFills_ = 0;
     SDL_Surface* pixels = givenPixels_;
     if (!pixels && presents_ && sdl_) pixels = SDL_GetWindowSurface(SDL_RenderGetWindow(sdl_));
     pixels_ = blendableTarget(pixels) && pixels->w == width_ && pixels->h == height_ ? pixels : nullptr;
+    commands_.clear();
+    vertices_.clear();
+    covered_ = false;
+    inFrame_ = occlusion_;
+    if (!inFrame_) clearTarget();  // else at the end, unless a cover hides it too
+}
+
+void SdlRenderer::clearTarget() {
+    SDL_RenderSetClipRect(sdl_, nullptr);
+    appliedClip_ = {-1, -1, -1, -1};
+    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+    SDL_RenderClear(sdl_);
+}
+
+// ---------------------------------------------------------------- the frame's calls held
+
+bool SdlRenderer::regionOpaque(const Texture& texture, const SDL_Rect& src) {
+    if (texture.fullyOpaque()) return true;
+    if (opaqueRegions_.size() > kMaxOpaqueRegions) opaqueRegions_.clear();
+    const OpaqueKey key{texture.id(), src.x, src.y, src.w, src.h};
+    auto [it, fresh] = opaqueRegions_.try_emplace(key, false);
+    if (!fresh) return it->second;
+    const SDL_Surface* s = texture.surface();
+    bool opaque = s && s->pixels && !SDL_MUSTLOCK(s);
+    for (int y = src.y; opaque && y < src.y + src.h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) +
+                                                            static_cast<size_t>(y) * s->pitch);
+        for (int x = src.x; opaque && x < src.x + src.w; ++x) opaque = (row[x] >> 24) == 0xffu;
+    }
+    it->second = opaque;
+    return opaque;
+}
+
+Rect SdlRenderer::opaqueFillBox(const Rect& rect, const AffineTransform& transform, Color4B color) const {
+    if (color.a != 255) return {};
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    if (std::abs(m.b) > eps || std::abs(m.c) > eps) return {};
+    return pixelBounds(rect, transform);
+}
+
+Rect SdlRenderer::opaqueCopyBox(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                                const AffineTransform& transform, Color4B tint, bool& stretched) {
+    if (tint.a != 255 || region.rotated) return {};
+    // Upright and unflipped: y points down on the target, so design's up gives d < 0.
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    if (std::abs(m.b) > eps || std::abs(m.c) > eps || m.a <= 0 || m.d >= 0) return {};
+    const SDL_Rect src = storedRect(region);
+    if (src.w <= 0 || src.h <= 0 || src.x < 0 || src.y < 0 || src.x + src.w > texture.width() ||
+        src.y + src.h > texture.height())
+        return {};
+    const Rect box = pixelBounds(dest, transform);
+    if (static_cast<int>(box.size.width) * static_cast<int>(box.size.height) < kMinHidingArea) return {};
+    if (!regionOpaque(texture, src)) return {};
+    stretched = static_cast<int>(box.size.width) != src.w || static_cast<int>(box.size.height) != src.h;
+    if (!stretched) return box;
+    // A stretched copy is trusted a pixel in from its edges, for the rounding of its first and last steps.
+    return {box.minX() + 1, box.minY() + 1, box.size.width - 2, box.size.height - 2};
+}
+
+void SdlRenderer::noteOpaqueBox(const Rect& box, bool stretched, Command& command) {
+    if (isEmpty(box) || region_.size() != 1 || width_ <= 0 || height_ <= 0) return;  // a clip of parts: left alone
+    const Rect& clip = region_.front();
+    auto contains = [](const Rect& outer, const Rect& inner) {
+        return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+               outer.maxY() >= inner.maxY();
+    };
+    const Rect target{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    const bool clipIsTarget = contains(clip, target);
+    // A stretch cut by a clip rounds its cut source anew: only one the clip leaves whole is trusted.
+    if (stretched && !clipIsTarget && !contains(clip, box)) return;
+    if (clipIsTarget && contains(box, target)) {
+        cover_ = commands_.size();
+        covered_ = true;
+    }
+    command.hides = intersect(box, clip);
+}
+
+// What the later opaque draws hide of each fill before them, found from the last call back.
+void SdlRenderer::findHiddenParts(size_t from) {
+    std::vector<Rect> later;
+    for (size_t i = commands_.size(); i-- > from;) {
+        Command& c = commands_[i];
+        if (c.kind == Command::Kind::Fill && !later.empty()) {
+            const Rect box = pixelBounds(c.rect, c.transform);
+            for (const Rect& h : later)
+                if (!isEmpty(intersect(h, box))) c.holes.push_back(h);
+        }
+        if (!isEmpty(c.hides) && later.size() < kMaxHoles &&
+            c.hides.size.width * c.hides.size.height >= static_cast<float>(kMinHidingArea))
+            later.push_back(c.hides);
+    }
+}
+
+void SdlRenderer::replay() {
+    clipStack_.clear();
+    region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    if (!covered_) clearTarget();
+    const size_t from = covered_ ? cover_ : 0;
+    findHiddenParts(from);
+    for (size_t i = 0; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        switch (c.kind) {
+            case Command::Kind::PushClip: pushClipNow(c.rect, c.transform, c.inverted); break;
+            case Command::Kind::PopClip: popClipNow(); break;
+            default:
+                if (i < from) {
+                    ++occluded_;
+                } else if (c.kind == Command::Kind::Texture) {
+                    drawTextureNow(*c.texture, c.region, c.rect, c.transform, c.color);
+                } else if (c.kind == Command::Kind::Triangles) {
+                    drawTrianglesNow(c.texture.get(), vertices_.data() + c.first, c.count, c.transform);
+                } else {
+                    fillRectNow(c.rect, c.transform, c.color, c.holes);
+                }
+        }
+    }
+    commands_.clear();
+    vertices_.clear();
+    covered_ = false;
+}
+
+void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                              const AffineTransform& transform, Color4B tint) {
+    if (!recording()) return drawTextureNow(texture, region, dest, transform, tint);
+    if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
+    if (!reachesClip(dest, transform)) return;
+    Command c{Command::Kind::Texture};
+    bool stretched = false;
+    const Rect opaque = opaqueCopyBox(texture, region, dest, transform, tint, stretched);
+    noteOpaqueBox(opaque, stretched, c);
+    c.color = tint;
+    c.texture = texture.shared_from_this();
+    c.region = region;
+    c.rect = dest;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
+                                const AffineTransform& transform) {
+    if (!recording()) return drawTrianglesNow(texture, vertices, count, transform);
+    count -= count % 3;
+    if (count == 0 || region_.empty()) return;
+    Command c{Command::Kind::Triangles};
+    if (texture) c.texture = texture->shared_from_this();
+    c.transform = transform;
+    c.first = vertices_.size();
+    c.count = count;
+    vertices_.insert(vertices_.end(), vertices, vertices + count);
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
+    if (!recording()) return fillRectNow(rect, transform, color);
+    if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
+    Command c{Command::Kind::Fill};
+    noteOpaqueBox(opaqueFillBox(rect, transform, color), false, c);
+    c.color = color;
+    c.rect = rect;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+// The clip region is followed as the calls come, so that a cover is known when it is drawn.
+void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
+    pushClipNow(rect, transform, inverted);
+    if (!recording()) return;
+    Command c{Command::Kind::PushClip};
+    c.inverted = inverted;
+    c.rect = rect;
+    c.transform = transform;
+    commands_.push_back(std::move(c));
+}
+
+void SdlRenderer::popClip() {
+    const bool balanced = !clipStack_.empty();
+    popClipNow();
+    if (recording() && balanced) commands_.push_back(Command{Command::Kind::PopClip});
 }
 
 SDL_Surface* SdlRenderer::directPixels() {
@@ -286,6 +471,10 @@ bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, 
 
 void SdlRenderer::endFrame() {
     if (!clipStack_.empty()) logWarning("renderer: a clip was left open at the end of the frame");
+    if (inFrame_) {
+        inFrame_ = false;
+        replay();
+    }
     if (presents_)
         SDL_RenderPresent(sdl_);
     else
@@ -312,6 +501,7 @@ SDL_Texture* SdlRenderer::deviceTexture(const Texture& texture) {
 
 void SdlRenderer::sweepUploads(bool all) {
     dropPrepared(all);
+    opaqueRegions_.clear();  // keyed by ids that are never used again: cleared with the uploads
     destroyedSeen_ = Texture::destroyedCount();
     for (auto it = uploads_.begin(); it != uploads_.end();) {
         if (all || it->second.source.expired()) {
@@ -376,7 +566,7 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     }
 }
 
-void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
+void SdlRenderer::pushClipNow(const Rect& rect, const AffineTransform& transform, bool inverted) {
     Rect hole = pixelBounds(rect, transform);
     Region next;
     for (const Rect& q : region_) {
@@ -390,7 +580,7 @@ void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, b
     region_ = std::move(next);
 }
 
-void SdlRenderer::popClip() {
+void SdlRenderer::popClipNow() {
     if (clipStack_.empty()) {
         logWarning("renderer: popClip without a clip");
         return;
@@ -405,8 +595,8 @@ void SdlRenderer::geometry(SDL_Texture* texture, const SDL_Vertex* v, int count,
     clipped([&] { SDL_RenderGeometry(sdl_, texture, v, count, indices, indexCount); });
 }
 
-void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
-                              const AffineTransform& transform, Color4B tint) {
+void SdlRenderer::drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                                 const AffineTransform& transform, Color4B tint) {
     if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
     if (!reachesClip(dest, transform)) return;  // a row scrolled out of its list costs no more than this
     SDL_Texture* tex = deviceTexture(texture);
@@ -488,8 +678,8 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
     geometry(tex, v, 4, kQuad, 6);
 }
 
-void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
-                                const AffineTransform& transform) {
+void SdlRenderer::drawTrianglesNow(const Texture* texture, const Vertex* vertices, size_t count,
+                                   const AffineTransform& transform) {
     count -= count % 3;
     if (count == 0 || region_.empty()) return;
     SDL_Texture* tex = texture ? deviceTexture(*texture) : nullptr;
@@ -510,32 +700,51 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     geometry(tex, scratch_.data(), static_cast<int>(count), nullptr, 0);
 }
 
-void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
+void SdlRenderer::fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color,
+                              const std::vector<Rect>& holes) {
     if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
     AffineTransform m = toPixels(transform);
     float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
     if (std::abs(m.b) <= eps && std::abs(m.c) <= eps) {
         Rect box = pixelBounds(rect, transform);
         if (isEmpty(box)) return;
+        // What shows of it: inside the clip and outside what later opaque draws hide.
+        std::vector<Rect>& parts = fillParts_;
+        parts.clear();
+        for (const Rect& clip : region_)
+            if (Rect part = intersect(clip, box); !isEmpty(part)) parts.push_back(part);
+        for (const Rect& hole : holes) {
+            std::vector<Rect> left;
+            for (const Rect& part : parts) subtract(part, hole, left);
+            parts.swap(left);
+        }
+        cutFills_ += holes.empty() ? 0 : 1;
         if (SDL_Surface* pixels = color.a != 255 ? directPixels() : nullptr) {
             // SDL blends a fill one pixel at a time through its generic macros.
-            for (const Rect& clip : region_)
-                if (Rect part = intersect(clip, box); !isEmpty(part)) {
-                    blendFill(pixels, toSdl(part), color.r, color.g, color.b, color.a);
-                    ++drawCalls_;
-                }
+            for (const Rect& part : parts) {
+                blendFill(pixels, toSdl(part), color.r, color.g, color.b, color.a);
+                ++drawCalls_;
+            }
             return;
         }
         SDL_Rect r = toSdl(box);
         SDL_SetRenderDrawBlendMode(sdl_, color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
-        clipped([&] { SDL_RenderFillRect(sdl_, &r); });
+        for (const Rect& part : parts) {
+            applyClip(part);
+            SDL_RenderFillRect(sdl_, &r);
+            ++drawCalls_;
+        }
         return;
     }
     Vertex v[6] = {{{rect.minX(), rect.minY()}, color, {}}, {{rect.maxX(), rect.minY()}, color, {}},
                    {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.minY()}, color, {}},
                    {{rect.maxX(), rect.maxY()}, color, {}}, {{rect.minX(), rect.maxY()}, color, {}}};
-    drawTriangles(nullptr, v, 6, transform);
+    drawTrianglesNow(nullptr, v, 6, transform);
+}
+
+void SdlRenderer::fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color) {
+    fillRectNow(rect, transform, color, {});
 }
 
 FrameImage SdlRenderer::readFrame() const {

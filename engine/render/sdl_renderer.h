@@ -70,6 +70,16 @@ public:
     void setSdlOnly(bool sdlOnly);
     size_t preparedCopyCount() const;
 
+    // A frame's drawing is held until endFrame, and what lies under its last opaque cover of the
+    // whole unclipped target (an opaque fill, or a plain copy of an opaque part of a texture) is never
+    // drawn, nor the parts of fills that later opaque draws hide: the pixels are the same either way.
+    // Off draws every call as it comes, for comparison (from the next frame on).
+    void setOcclusion(bool on) { occlusion_ = on; }
+    // Drawing calls of the last frame left out under such a cover.
+    size_t occludedThisFrame() const { return occluded_; }
+    // Fills of the last frame drawn only around what later opaque draws hide.
+    size_t cutFillsThisFrame() const { return cutFills_; }
+
 private:
     struct Upload {
         SDL_Texture* texture = nullptr;
@@ -97,6 +107,60 @@ private:
         std::weak_ptr<const Texture> source;
     };
     using Region = std::vector<Rect>;  // disjoint pixel rectangles
+    // One call of a frame, kept until its end. A textured one holds its texture, which the scene may
+    // let go of before the frame ends; triangles keep their corners in `vertices_`.
+    struct Command {
+        enum class Kind : uint8_t { Texture, Triangles, Fill, PushClip, PopClip };
+        explicit Command(Kind k) : kind(k) {}
+        Kind kind;
+        bool inverted = false;
+        Color4B color{};
+        std::shared_ptr<const Texture> texture;
+        TextureRegion region{};
+        Rect rect{};
+        AffineTransform transform{};
+        size_t first = 0, count = 0;
+        Rect hides{};              // target pixels this draw covers with opaque pixels of its own
+        std::vector<Rect> holes;   // a fill's parts that later draws hide (found at the frame's end)
+    };
+    // A region of a texture: the key of whether all its pixels are opaque.
+    struct OpaqueKey {
+        uint64_t texture;
+        int x, y, w, h;
+        bool operator==(const OpaqueKey&) const = default;
+    };
+    struct OpaqueKeyHash {
+        size_t operator()(const OpaqueKey& k) const;
+    };
+    static constexpr size_t kMaxOpaqueRegions = 8192, kMaxHoles = 16;
+    static constexpr int kMinHidingArea = 64 * 64;  // smaller opaque draws are not worth cutting fills for
+
+    // Whether calls are held for the end of the frame now.
+    bool recording() const { return inFrame_; }
+    // Whether every pixel of a texture's stored rectangle is opaque (found once per region).
+    bool regionOpaque(const Texture& texture, const SDL_Rect& src);
+    // The target pixels a draw surely covers with its own opaque pixels, whatever lies beneath
+    // (before clipping), or an empty rectangle.
+    Rect opaqueFillBox(const Rect& rect, const AffineTransform& transform, Color4B color) const;
+    Rect opaqueCopyBox(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                       const AffineTransform& transform, Color4B tint, bool& stretched);
+    // Keeps what a draw about to be held hides within the clip; one that hides the whole target is
+    // the frame's cover so far.
+    void noteOpaqueBox(const Rect& box, bool stretched, Command& command);
+    void findHiddenParts(size_t from);
+    // Draws the held calls from the last cover on, clips all along.
+    void replay();
+    void clearTarget();
+    void drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                        const AffineTransform& transform, Color4B tint);
+    void drawTrianglesNow(const Texture* texture, const Vertex* vertices, size_t count,
+                          const AffineTransform& transform);
+    void fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color);
+    // The same leaving out `holes` (target pixels).
+    void fillRectNow(const Rect& rect, const AffineTransform& transform, Color4B color,
+                     const std::vector<Rect>& holes);
+    void pushClipNow(const Rect& rect, const AffineTransform& transform, bool inverted);
+    void popClipNow();
 
     SDL_Texture* deviceTexture(const Texture& texture);
     void sweepUploads(bool all);
@@ -152,6 +216,16 @@ private:
     size_t preparedBytes_ = 0;
     uint64_t frame_ = 1;
     bool sdlOnly_ = false;
+    bool occlusion_ = true;
+    bool inFrame_ = false;  // between the start and end of a frame held for occlusion
+    std::vector<Command> commands_;
+    std::vector<Vertex> vertices_;
+    size_t cover_ = 0;  // the index of the frame's last cover, while `covered_`
+    bool covered_ = false;
+    size_t occluded_ = 0;
+    size_t cutFills_ = 0;
+    std::unordered_map<OpaqueKey, bool, OpaqueKeyHash> opaqueRegions_;
+    std::vector<Rect> fillParts_;
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

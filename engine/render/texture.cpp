@@ -26,6 +26,16 @@ uint32_t* row(SDL_Surface* s, int y) {
     return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
 }
 
+bool everyPixelOpaque(SDL_Surface* s) {
+    if (SDL_MUSTLOCK(s) || !s->pixels) return false;
+    for (int y = 0; y < s->h; ++y) {
+        const uint32_t* p = row(s, y);
+        for (int x = 0; x < s->w; ++x)
+            if ((p[x] >> 24) != 0xFFu) return false;
+    }
+    return true;
+}
+
 SDL_Surface* makeCheckerSurface() {
     constexpr int kSize = 64, kCell = 8;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -46,7 +56,8 @@ bool logMissingOnce(const std::string& kind, const std::string& name) {
 }
 
 Texture::Texture(SDL_Surface* surface, std::string key)
-    : surface_(surface), width_(surface->w), height_(surface->h), key_(std::move(key)), id_(nextTextureId()) {}
+    : surface_(surface), width_(surface->w), height_(surface->h), key_(std::move(key)), id_(nextTextureId()),
+      opaque_(everyPixelOpaque(surface)) {}
 
 Texture::~Texture() {
     SDL_FreeSurface(surface_);

@@ -35,6 +35,8 @@ public:
     const std::string& key() const { return key_; }
     uint64_t id() const { return id_; }
     bool isPlaceholder() const { return placeholder_; }
+    // Whether every pixel has full alpha (found once, when the texture is made).
+    bool fullyOpaque() const { return opaque_; }
     // 32-bit ARGB pixels.
     SDL_Surface* surface() const { return surface_; }
 
@@ -54,6 +56,7 @@ private:
     std::string key_;
     uint64_t id_;
     bool placeholder_ = false;
+    bool opaque_ = false;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <random>
+#include <string>
 
 namespace {
 using namespace engine;
@@ -57,6 +58,26 @@ struct SdlTarget {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
 };
+
+// Stretches `from` of the picture over `to` under `clip`, by our loop into `ours` and by SDL into its
+// target; the pixels that differ.
+size_t stretchBothWays(SDL_Surface* ours, SdlTarget& sdl, const SDL_Surface* picture, const SDL_Rect& clip,
+                       const SDL_Rect& from, const SDL_Rect& to, const uint8_t (&tint)[4]) {
+    blendStretch(ours, clip, picture, from, to, tint[0], tint[1], tint[2], tint[3]);
+    SDL_RenderSetClipRect(sdl.renderer, &clip);
+    SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
+    SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
+    SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
+    SDL_RenderFlush(sdl.renderer);
+    return differingPixels(ours, sdl.surface.get());
+}
+
+std::string describeStretch(const SDL_Rect& from, const SDL_Rect& to, const SDL_Rect& clip) {
+    auto rect = [](const SDL_Rect& r) {
+        return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.w) + "x" + std::to_string(r.h);
+    };
+    return "from " + rect(from) + " to " + rect(to) + " clip " + rect(clip);
+}
 
 TEST(PixelBlendTest, ABlendedFillGivesSdlsPixelsForEveryColourAlphaAndOldValue) {
     auto ours = rgb888(256, 1);
@@ -178,18 +199,49 @@ TEST(PixelBlendTest, AStretchedCopyGivesSdlsPixelsUnderAnyCut) {
         SDL_SetClipRect(sdls, nullptr);  // the renderer leaves its clip on the surface
         SDL_FillRect(sdls, nullptr, fill);
         if (from.w == to.w && from.h == to.h) continue;  // SDL blits that unscaled
-        blendStretch(ours.get(), clip, picture.get(), from, to, tint[0], tint[1], tint[2], tint[3]);
-        SDL_RenderSetClipRect(sdl.renderer, &clip);
-        SDL_SetTextureColorMod(sdl.texture, tint[0], tint[1], tint[2]);
-        SDL_SetTextureAlphaMod(sdl.texture, tint[3]);
-        SDL_RenderCopy(sdl.renderer, sdl.texture, &from, &to);
-        SDL_RenderFlush(sdl.renderer);
-        const size_t n = differingPixels(ours.get(), sdls);
-        EXPECT_EQ(n, 0u) << "from " << from.x << "," << from.y << " " << from.w << "x" << from.h << " to " << to.x
-                         << "," << to.y << " " << to.w << "x" << to.h << " clip " << clip.x << "," << clip.y << " "
-                         << clip.w << "x" << clip.h;
+        const size_t n = stretchBothWays(ours.get(), sdl, picture.get(), clip, from, to, tint);
+        EXPECT_EQ(n, 0u) << describeStretch(from, to, clip);
         differing += n;
         if (differing > 0) break;
+    }
+}
+
+// Enlarged copies repeat rows: an opaque row at full alpha is drawn once and copied, one with a
+// pixel not opaque, or at less than full alpha, is blended again over what lies beneath each row.
+TEST(PixelBlendTest, AnEnlargedCopyOfOpaqueAndNearlyOpaqueRowsGivesSdlsPixels) {
+    SurfacePtr picture{SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888), &SDL_FreeSurface};
+    for (int y = 0; y < 64; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(picture->pixels) + y * picture->pitch);
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t alpha = y >= 32 && x == (y * 5) % 64 ? 100 : 255;  // the lower half: one pixel a row
+            row[x] = (alpha << 24) | (uint32_t(x * 4) << 16) | (uint32_t(y * 4) << 8) | uint32_t((x * y) & 0xff);
+        }
+    }
+    auto ours = rgb888(300, 200);
+    SdlTarget sdl(300, 200, picture.get());
+    ASSERT_TRUE(sdl.valid(true));
+    SDL_Surface* sdls = sdl.surface.get();
+    auto paintBeneath = [](SDL_Surface* s, uint32_t seed) {
+        for (int y = 0; y < s->h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x) row[x] = (seed * 2654435761u + uint32_t(x * 7 + y * 131)) & 0xffffff;
+        }
+    };
+    std::mt19937 random(11);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 300; ++i) {
+        const SDL_Rect from{pick(0, 50), pick(0, 50), pick(1, 14), pick(1, 14)};
+        const SDL_Rect to{pick(0, 100), pick(0, 50), pick(20, 200), pick(20, 150)};  // inside the target
+        const SDL_Rect clip{pick(0, 120), pick(0, 80), pick(1, 180), pick(1, 120)};
+        const uint8_t tint[4] = {static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 3 ? 255 : pick(0, 255)),
+                                 static_cast<uint8_t>(i % 4 ? 255 : pick(1, 254))};
+        paintBeneath(ours.get(), static_cast<uint32_t>(i));
+        SDL_SetClipRect(sdls, nullptr);
+        paintBeneath(sdls, static_cast<uint32_t>(i));
+        ASSERT_EQ(stretchBothWays(ours.get(), sdl, picture.get(), clip, from, to, tint), 0u)
+            << describeStretch(from, to, clip) << " alpha " << int(tint[3]);
     }
 }
 

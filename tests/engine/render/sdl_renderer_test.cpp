@@ -1,5 +1,8 @@
 #include "engine/render/sdl_renderer.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/render/clipping_node.h"
 #include "engine/render/color_layer.h"
 #include "engine/render/texture.h"
@@ -184,3 +187,208 @@ TEST_F(SdlRendererTest, RowsOutsideTheClipAreNotDrawn) {
     render(*root);
     EXPECT_EQ(renderer().drawCallsThisFrame(), 5u);
 }
+
+namespace {
+
+NodePtr fill(Color4B colour, Rect r) {
+    auto l = ColorLayer::create(colour, r.size.width, r.size.height);
+    l->setPosition(r.origin);
+    return l;
+}
+
+NodePtr clipped(Rect clip, NodePtr child) {
+    auto c = ClippingNode::create(clip);
+    c->addChild(child);
+    return c;
+}
+
+// Bytes that differ between two frames of one size (all of them when the sizes differ).
+size_t differingBytes(const FrameImage& a, const FrameImage& b) {
+    if (a.rgb.size() != b.rgb.size()) return std::max(a.rgb.size(), b.rgb.size());
+    size_t n = 0;
+    for (size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+    return n;
+}
+
+// A frame's calls under an opaque cover of the whole target are left out, and the pixels are those
+// of every call drawn; a cover that is translucent, clipped, turned, flipped or not quite whole
+// leaves everything drawn.
+TEST_F(SdlRendererTest, WhatAnOpaqueCoverHidesIsNotDrawnAndThePixelsStayTheSame) {
+    const std::string gradient = writePng("gradient.png", 64, 48, [](int x, int y) {
+        return Color4B{uint8_t(x * 4), uint8_t(y * 5), uint8_t(x * y % 256), uint8_t(40 + x * 3)};
+    });
+    const std::string opaque = writePng("opaque.png", kWidth, kHeight, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 255};
+    });
+    const std::string holed = writePng("holed.png", kWidth, kHeight, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y), 90, uint8_t(x == 7 && y == 9 ? 254 : 255)};
+    });
+    constexpr float kScale = 1536.0f / kHeight;  // design units per target pixel
+    // What lies beneath: a stretched and turned translucent picture, a blended fill and clipped rows.
+    auto lobby = [&](Node& root) {
+        auto s = Sprite::create(gradient);
+        s->setPosition(1000, 700);
+        s->setScale(9);
+        s->setRotation(20);
+        root.addChild(s);
+        root.addChild(ColorLayer::create({0, 0, 255, 120}, 2048, 1536));
+        auto clip = ClippingNode::create({100, 100, 900, 600});
+        for (int i = 0; i < 6; ++i) {
+            auto row = Sprite::create(gradient);
+            row->setPosition(300, 150.0f + 110 * static_cast<float>(i));
+            row->setScale(3);
+            clip->addChild(row);
+        }
+        root.addChild(clip);
+    };
+    // What is drawn over the cover, part of it clipped.
+    auto above = [&](Node& root) {
+        auto clip = ClippingNode::create({400, 300, 700, 500});
+        auto s = Sprite::create(gradient);
+        s->setPosition(700, 550);
+        s->setScale(12);
+        clip->addChild(s);
+        root.addChild(clip);
+        root.addChild(ColorLayer::create({255, 255, 0, 90}, 600, 400));
+    };
+    auto picture = [&](const std::string& file, float scale, Vec2 at, float rotation = 0, bool flipped = false) {
+        auto s = Sprite::create(file);
+        s->setAnchorPoint({0, 0});
+        s->setScale(scale);
+        if (flipped) s->setScaleX(-scale);
+        s->setPosition(at);
+        s->setRotation(rotation);
+        return NodePtr(s);
+    };
+    struct Case {
+        const char* what;
+        std::function<NodePtr()> cover;
+        bool skips;
+    };
+    const Color4B kDark{10, 20, 30, 255};
+    const Case cases[] = {
+        {"an opaque fill of the screen", [&] { return fill(kDark, {0, 0, 2048, 1536}); }, true},
+        {"an opaque fill beyond every edge", [&] { return fill(kDark, {-100, -100, 2400, 1800}); }, true},
+        {"an opaque picture copied unscaled", [&] { return picture(opaque, kScale, {0, 0}); }, true},
+        {"an opaque picture stretched past the edges", [&] { return picture(opaque, kScale * 1.3f, {-150, -120}); },
+         true},
+        {"an opaque fill under a clip wider than the target",
+         [&] { return clipped({-50, -50, 2200, 1700}, fill(kDark, {0, 0, 2048, 1536})); }, true},
+        {"a fill one alpha step short of opaque", [&] { return fill({10, 20, 30, 254}, {0, 0, 2048, 1536}); },
+         false},
+        {"an opaque fill a pixel short of the right edge", [&] { return fill(kDark, {0, 0, 2048 - kScale, 1536}); },
+         false},
+        {"an opaque fill under a clip", [&] { return clipped({0, 0, 2000, 1536}, fill(kDark, {0, 0, 2048, 1536})); },
+         false},
+        {"a picture with one pixel not opaque", [&] { return picture(holed, kScale, {0, 0}); }, false},
+        {"an opaque picture turned", [&] { return picture(opaque, kScale * 2, {1024, -1536}, 45); }, false},
+        {"an opaque picture flipped", [&] { return picture(opaque, kScale, {2048, 0}, 0, true); }, false},
+        {"an opaque picture made translucent",
+         [&] {
+             auto s = picture(opaque, kScale, {0, 0});
+             s->setOpacity(250);
+             return s;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = Node::create();
+        lobby(*root);
+        root->addChild(c.cover());
+        above(*root);
+        renderer().setOcclusion(false);
+        const FrameImage drawn = render(*root);
+        EXPECT_EQ(renderer().occludedThisFrame(), 0u);
+        renderer().setOcclusion(true);
+        for (int frame = 0; frame < 3; ++frame) {  // copies are made ahead from the second frame on
+            EXPECT_EQ(differingBytes(render(*root), drawn), 0u) << "frame " << frame;
+            if (c.skips)
+                EXPECT_EQ(renderer().occludedThisFrame(), 8u) << "frame " << frame;
+            else
+                EXPECT_EQ(renderer().occludedThisFrame(), 0u) << "frame " << frame;
+        }
+    }
+}
+
+// A texture the scene lets go of while its frame is still held is drawn, then freed with its upload.
+TEST_F(SdlRendererTest, AHeldCallKeepsItsTextureUntilTheFrameIsDrawn) {
+    auto root = Node::create();
+    auto s = Sprite::create(writeSolidPng("short-lived.png", 8, 8, kRed));
+    s->setPosition(1024, 768);
+    s->setScale(40);
+    root->addChild(s);
+    s.reset();
+    TextureCache::instance().removeAllTextures();
+    renderer().beginFrame();
+    root->visit(renderer(), DrawState{});
+    root->removeAllChildren();
+    renderer().endFrame();
+    EXPECT_TRUE(near(renderer().readFrame().at(kWidth / 2, kHeight / 2), kRed));
+    EXPECT_EQ(renderer().uploadedTextureCount(), 0u) << "its upload goes at the end of the frame";
+}
+
+}  // namespace
+
+namespace {
+
+// Fills are drawn only around what later opaque draws hide (a plain fill, an opaque part of a sheet
+// copied or stretched, under a clip or not), with the pixels of every call drawn; a draw that is not
+// wholly opaque, or a stretch its clip cuts, hides nothing.
+TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsStayTheSame) {
+    // A sheet whose left half is opaque and right half translucent.
+    const std::string sheet = writePng("sheet.png", 256, 128, [](int x, int y) {
+        return Color4B{uint8_t(x), uint8_t(y * 2), uint8_t(x ^ y), uint8_t(x < 128 ? 255 : 90)};
+    });
+    auto part = [&](Rect inSheet, Vec2 at, float scale) {
+        auto s = Sprite::createWithSpriteFrame(
+            SpriteFrame::create(TextureCache::instance().addImage(sheet), inSheet, false, {0, 0}, inSheet.size));
+        s->setAnchorPoint({0, 0});
+        s->setPosition(at);
+        s->setScale(scale);
+        return NodePtr(s);
+    };
+    struct Case {
+        const char* what;
+        std::function<NodePtr()> over;
+        bool cuts;
+    };
+    const Case cases[] = {
+        {"an opaque fill", [&] { return fill({9, 99, 199, 255}, {300, 200, 900, 700}); }, true},
+        {"an opaque part of a sheet copied", [&] { return part({0, 0, 128, 128}, {500, 400}, 4); }, true},
+        {"an opaque part stretched", [&] { return part({8, 8, 40, 30}, {333, 251}, 21.7f); }, true},
+        {"an opaque part stretched inside its clip",
+         [&] { return clipped({200, 100, 1500, 1300}, part({8, 8, 40, 30}, {333, 251}, 21.7f)); }, true},
+        {"an opaque part stretched and cut by its clip",
+         [&] { return clipped({600, 500, 500, 400}, part({8, 8, 40, 30}, {333, 251}, 21.7f)); }, false},
+        {"an opaque part copied and cut by its clip",
+         [&] { return clipped({700, 500, 600, 500}, part({0, 0, 128, 128}, {500, 400}, 4)); }, true},
+        {"a part reaching one column into the translucent half", [&] { return part({0, 0, 129, 128}, {500, 400}, 4); },
+         false},
+        {"an opaque part made translucent",
+         [&] {
+             auto s = part({0, 0, 128, 128}, {500, 400}, 4);
+             s->setOpacity(254);
+             return s;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto root = Node::create();
+        root->addChild(fill({200, 30, 30, 255}, {0, 0, 2048, 1536}));  // the frame's cover, itself cut
+        root->addChild(fill({30, 200, 30, 140}, {100, 100, 1600, 1200}));
+        root->addChild(part({100, 0, 60, 60}, {700, 600}, 6));  // partly translucent, beneath
+        root->addChild(c.over());
+        root->addChild(fill({255, 255, 0, 90}, {400, 300, 600, 600}));  // over everything
+        renderer().setOcclusion(false);
+        const FrameImage drawn = render(*root);
+        renderer().setOcclusion(true);
+        for (int frame = 0; frame < 3; ++frame) {
+            EXPECT_EQ(differingBytes(render(*root), drawn), 0u) << "frame " << frame;
+            EXPECT_EQ(renderer().cutFillsThisFrame(), c.cuts ? 2u : 0u) << "frame " << frame;
+        }
+    }
+}
+
+}  // namespace
