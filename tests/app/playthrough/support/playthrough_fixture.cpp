@@ -180,10 +180,7 @@ void PlaythroughTest::launch(const std::vector<std::string>& overrides) {
 }
 
 void PlaythroughTest::relaunch(const std::vector<std::string>& overrides) {
-    shooter.reset();
-    Global::endRun();
-    director().reset();
-    GameStart::resetForTest();
+    endRun();
     launch(overrides);
 }
 
@@ -346,6 +343,26 @@ bool PlaythroughTest::inScene(const std::string& name) const {
 }
 
 void PlaythroughTest::screenshot(const std::string& name) { shooter.shoot("playthrough/" + name); }
+
+void PlaythroughTest::endRun() {
+    shooter.reset();
+    Global::endRun();
+    director().reset();
+    GameStart::resetForTest();
+}
+
+void PlaythroughTest::relaunchAs(const std::string& platform, const std::string& permissionAnswer,
+                                 const std::vector<std::string>& overrides) {
+    endRun();
+    GameStart::setPermissionRequest([permissionAnswer](GameStart::PermissionAnswer answer) {
+        engine::Director::instance().callAtFrameEnd(
+            [answer = std::move(answer), permissionAnswer] { answer(permissionAnswer); });
+        return true;
+    });
+    std::vector<std::string> values = {"deployment.platform=\"" + platform + "\""};
+    values.insert(values.end(), overrides.begin(), overrides.end());
+    launch(values);
+}
 
 }  // namespace playthrough
 
