@@ -16,6 +16,7 @@
 #include "app/world/module/game/GameWnd.h"
 #include "app/utils/string_util.h"
 #include "engine/platform/device.h"
+#include "engine/ui/alert_overlay.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 
@@ -485,9 +486,9 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     expectBalanceIsTheLedgers("after signing in again");
 
     // 13. The Back key's exit confirmation, which the Parts give only to Android: a new start as the
-    // phone would make it (the phone grants the runtime permissions), the lobby, Back; "No" keeps the
-    // game, a second Back asks again and "Yes" ends it: the frame loop stops, and on Android the
-    // process is left to the platform.
+    // phone would make it (the phone grants the runtime permissions), the lobby, Back; the alert's
+    // "No" keeps the game, a second Back asks again and "Yes" ends it: the frame loop stops, and on
+    // Android the process is left to the platform.
     relaunchAs("android", "1");
     ASSERT_TRUE(untilReal([&] { return inScene("MainScene") || find("Button_facebook"); }, 100, 30));
     if (!inScene("MainScene")) {
@@ -496,29 +497,23 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     }
     ASSERT_TRUE(settle());
     frames(30);  // the lobby installs its Back-key handling half a second after it opens
-    auto& phone = engine::Device::instance();
-    const std::size_t alertsBefore = phone.alertHistory().size();
     pressBack();
-    frames(2);
-    ASSERT_EQ(phone.alertHistory().size(), alertsBefore + 1) << "Back asks first";
-    const engine::AlertRequest asked = phone.alertHistory().back();
-    EXPECT_EQ(asked.title, "Exit Lumatide");
-    EXPECT_EQ(asked.message, "Are you sure you want to exit the application?");
-    EXPECT_EQ(asked.yesText, "Yes");
-    EXPECT_EQ(asked.noText, "No");
-    screenshot("13-exit-confirmation");
-    ASSERT_TRUE(phone.answerPendingAlert(false));  // the player's "No"
+    ASSERT_TRUE(until([&] { return find(engine::ui::kAlertNoButton) != nullptr; }, 30)) << "Back asks first";
+    EXPECT_EQ(textOf("Text_alert_title"), "Exit Lumatide");
+    EXPECT_EQ(textOf("Text_alert_message"), "Are you sure you want to exit the application?");
     frames(5);
+    screenshot("13-exit-confirmation");
+    ASSERT_TRUE(touch(engine::ui::kAlertNoButton));
+    frames(5);
+    EXPECT_FALSE(find(engine::ui::kAlertNoButton)) << "No closes the alert";
     EXPECT_FALSE(director().isEnded()) << "No keeps the game";
     EXPECT_TRUE(inScene("MainScene"));
     pressBack();
-    frames(2);
-    ASSERT_EQ(phone.alertHistory().size(), alertsBefore + 2) << "every Back asks again";
+    ASSERT_TRUE(until([&] { return find(engine::ui::kAlertYesButton) != nullptr; }, 30)) << "every Back asks";
     expectBalanceIsTheLedgers("before leaving");
-    ASSERT_TRUE(phone.answerPendingAlert(true));  // the player's "Yes"
+    ASSERT_TRUE(touch(engine::ui::kAlertYesButton));
     EXPECT_TRUE(director().isEnded()) << "the frame loop stops";
     EXPECT_FALSE(GameStart::exitRequested()) << "on Android the process is left to the platform";
-
 }
 
 }  // namespace

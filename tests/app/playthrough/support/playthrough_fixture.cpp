@@ -27,6 +27,7 @@
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/device.h"
+#include "engine/ui/alert_overlay.h"
 #include "engine/ui/text.h"
 #include "support/store_keys.h"
 
@@ -158,6 +159,8 @@ void PlaythroughTest::TearDown() {
 }
 
 void PlaythroughTest::launch(const std::vector<std::string>& overrides) {
+    // Alerts drawn over the scene, as the client program has them.
+    engine::Device::instance().setAlertPresenter(engine::ui::alertOverlayPresenter());
     AppConfig config = testConfig("linux");
     const auto& keys = testing_support::storeTestKeys();
     const std::vector<std::string> values = {
@@ -187,6 +190,7 @@ void PlaythroughTest::relaunch(const std::vector<std::string>& overrides) {
 engine::NodePtr PlaythroughTest::find(const std::string& name, int tag) const {
     engine::NodePtr found;
     collect(engine::Director::instance().getRunningScene(), name, tag, found);
+    collect(engine::Director::instance().overlay(), name, tag, found);  // drawn above the scene
     return found;
 }
 

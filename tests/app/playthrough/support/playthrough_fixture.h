@@ -65,8 +65,8 @@ protected:
     void relaunch(const std::vector<std::string>& overrides = {});
 
     // ---- what the player does ----
-    // The first visible node of the current scene named `name` (and, when given, tagged `tag`),
-    // frontmost last in drawing order; null when none.
+    // The first visible node of the current scene or the alert over it named `name` (and, when
+    // given, tagged `tag`), frontmost last in drawing order; null when none.
     engine::NodePtr find(const std::string& name, int tag = engine::Node::kInvalidTag) const;
     // Touches the centre of the named node (began, ended); false, with a test failure, when no such
     // node is on screen.
