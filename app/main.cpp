@@ -10,8 +10,8 @@
 #include "app/utils/userdata_util.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
-#include "engine/platform/file_utils.h"
 #include "engine/platform/device.h"
+#include "engine/platform/file_utils.h"
 #include "engine/render/app_loop.h"
 #include "engine/ui/alert_overlay.h"
 
