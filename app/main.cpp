@@ -10,8 +10,10 @@
 #include "app/utils/userdata_util.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
+#include "engine/platform/device.h"
 #include "engine/platform/file_utils.h"
 #include "engine/render/app_loop.h"
+#include "engine/ui/alert_overlay.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
@@ -28,6 +30,8 @@ int main(int argc, char** argv) {
     GameStart::setPermissionRequest([](GameStart::PermissionAnswer answer) {
         return bridge::android_bridge::MorvelUtils::request_all_permission(std::move(answer));
     });
+    // The desktop has no native alert: the engine draws it over the scene.
+    engine::Device::instance().setAlertPresenter(engine::ui::alertOverlayPresenter());
     const int code = engine::AppLoop::run(*options, [&config] {
         GameStart::launch(std::move(config));
         // Until the client shows a scene of its own, the frame loop draws an empty one.

@@ -460,7 +460,7 @@ nlohmann::json GameServer::Impl::controlCommand(const nlohmann::json& command) {
     if (!state.machines) {
       return failure("machine: the server was started without machine tables (--data-dir)");
     }
-    return state.machines->control(state.accounts, command);
+    return state.machines->control(state.accounts, state.cards ? &*state.cards : nullptr, command);
   }
   if (name == "identity") {
     const auto token = command.value("token", nlohmann::json());

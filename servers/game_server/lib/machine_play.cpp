@@ -232,7 +232,8 @@ PendingBonus MachineRoom::dealBonus(std::int64_t lineBet, int times) {
   return {nextGameId_++, gameinfoOf(lineBet, times, turns)};
 }
 
-std::optional<std::string> MachineRoom::readReels(const MachineTheme& theme, const json& given, Reels* reels) const {
+std::optional<std::string> MachineRoom::readReels(const MachineTheme& theme, const CardBook* cards, const json& given,
+                                                  Reels* reels) const {
   const json symbols = given.is_object() ? given.value("symbols", json()) : json();
   if (!symbols.is_array() || static_cast<int>(symbols.size()) != theme.cellCount()) {
     return "a result needs \"symbols\": " + std::to_string(theme.cellCount()) + " symbol ids";
@@ -254,14 +255,18 @@ std::optional<std::string> MachineRoom::readReels(const MachineTheme& theme, con
     reels->replaces.push_back({static_cast<int>(*index), theme.wild()});
   }
   if (given.contains("cardids")) {
-    const json& cards = given["cardids"];
-    if (!cards.is_array()) return "\"cardids\" is a list of card ids";
+    // Only cards of the tables: the spin credits them as the random road does, so the player can
+    // complete and claim a set with them.
+    const json& list = given["cardids"];
+    if (!list.is_array()) return "\"cardids\" is a list of card ids";
     reels->cardsGiven = true;
-    auto& ids = reels->cardids;
-    for (const auto& card : cards) {
+    for (const auto& card : list) {
       const auto id = wholeNumber(card);
-      if (!id || *id < 0 || *id > INT32_MAX) return "a card id is a whole number";
-      ids.push_back(static_cast<int>(*id));
+      if (!id) return "card id " + card.dump() + " is not a whole number";
+      if (*id < 0 || *id > INT32_MAX || !cards || !cards->setOf(static_cast<int>(*id))) {
+        return "card " + std::to_string(*id) + " is in no set of the card tables (game_card_info.json)";
+      }
+      reels->cardids.push_back(static_cast<int>(*id));
     }
   }
   return std::nullopt;
@@ -286,7 +291,7 @@ std::optional<std::string> MachineRoom::readTurns(const json& given, Turns* turn
   return std::nullopt;
 }
 
-json MachineRoom::control(Accounts& accounts, const json& command) {
+json MachineRoom::control(Accounts& accounts, const CardBook* cards, const json& command) {
   auto failure = [](std::string text) { return json{{"ok", false}, {"error", "machine: " + std::move(text)}}; };
   const json mode = command.value("mode", json());
   if (!mode.is_null() && mode != "plain" && mode != "lively") return failure("\"mode\" is \"plain\" or \"lively\"");
@@ -303,7 +308,7 @@ json MachineRoom::control(Accounts& accounts, const json& command) {
   // Everything is checked before anything changes.
   std::vector<Reels> reels;
   for (const auto& given : command.value("results", json::array())) {
-    std::string problem = readReels(*theme, given, &reels.emplace_back()).value_or("");
+    std::string problem = readReels(*theme, cards, given, &reels.emplace_back()).value_or("");
     if (!problem.empty()) return failure(problem);
   }
   std::vector<Turns> games;

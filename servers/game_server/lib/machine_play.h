@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_server/lib/accounts.h"
+#include "game_server/lib/card_book.h"
 #include "game_server/lib/machine_tables.h"
 
 namespace game_server {
@@ -85,9 +86,10 @@ class MachineRoom {
   PendingBonus dealBonus(std::int64_t lineBet, int times);
 
   // The "machine" control command: {"mode": "plain" or "lively" and "seed" alone, or "themeid", and any of "deviceid" or "player" with "freespins"
-  // and "bonus" (a player's unfinished play), "results" (canned reels), "gameinfos" (canned bonus
-  // games), "seed"}. Answers {"ok": true, ...} or {"ok": false, "error"}.
-  nlohmann::json control(Accounts& accounts, const nlohmann::json& command);
+  // and "bonus" (a player's unfinished play), "results" (canned reels, with optional "cardids" of
+  // `cards`' tables), "gameinfos" (canned bonus games), "seed"}. Answers {"ok": true, ...} or
+  // {"ok": false, "error"}.
+  nlohmann::json control(Accounts& accounts, const CardBook* cards, const nlohmann::json& command);
 
   // The queued results and games, the generator and the game ids, as the state file keeps them
   // (the tables are read at start); fromJson throws on a malformed record.
@@ -97,7 +99,8 @@ class MachineRoom {
  private:
   using Turns = std::vector<std::vector<int>>;  // the catch scores of each turn
   nlohmann::json gameinfoOf(std::int64_t lineBet, int times, const Turns& turns);
-  std::optional<std::string> readReels(const MachineTheme& theme, const nlohmann::json& given, Reels* reels) const;
+  std::optional<std::string> readReels(const MachineTheme& theme, const CardBook* cards, const nlohmann::json& given,
+                                       Reels* reels) const;
   static std::optional<std::string> readTurns(const nlohmann::json& given, Turns* turns);
 
   MachineTables tables_;

@@ -11,9 +11,12 @@
 #include "app/Global.h"
 #include "app/define/wnd_define.h"
 #include "app/world/manager/PopWindowManager.h"
+#include "app/world/module/CollectCard/CollectCardManager.h"
+#include "app/world/module/CollectCard/CollectFinishWnd.h"
 #include "app/world/module/game/GameWnd.h"
 #include "app/utils/string_util.h"
 #include "engine/platform/device.h"
+#include "engine/ui/alert_overlay.h"
 #include "engine/ui/text.h"
 #include "engine/ui/widgets.h"
 
@@ -40,6 +43,17 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_TRUE(untilReal([&] { return find("Button_later") && find("Button_facebook"); }, 250));
     screenshot("01-entry");
     EXPECT_TRUE(inScene("LoginScene") || find("Button_later"));
+    // The player owns nine cards of set 1001 from the start, so the lobby's card query lists them;
+    // station 5 spins the tenth.
+    {
+        std::vector<int> nine;
+        for (int i = 1; i <= 9; ++i) nine.push_back(100100 + i);
+        ASSERT_TRUE(gameServer
+                        ->control({{"command", "role"},
+                                   {"deviceid", engine::Device::instance().getDeviceId()},
+                                   {"cards", nine}})
+                        .value("ok", false));
+    }
 
     // 2. Social login: the desktop identity is bound, the client restarts and enters the lobby.
     const std::uint64_t firstRun = global().runNumber();
@@ -146,6 +160,43 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     EXPECT_EQ(machine()->freeCounts, 0);
     EXPECT_EQ(debits(), debitsBefore + 1) << "free spins take no bet";
     expectBalanceIsTheLedgers("after the free spins");
+
+    // 5c. A spin whose card completes a set: the card fans out, a touch closes the fan, the machine
+    // claims the set and the set-complete popup shows the stand-in's award; collecting it credits
+    // the award once.
+    queueResult(1002, {{"symbols", {2002, 2003, 2004, 2005, 2006, 2007, 2008, 2009, 2002, 2003, 2004, 2005, 2006,
+                                    2007, 2008}},
+                       {"cardids", {100110}}});
+    ASSERT_TRUE(until([&] { return machineQuiet() && find("Button_Spin"); }, 3000));
+    ASSERT_TRUE(touch("Button_Spin"));
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDWIN_WND); }, 3000))
+        << "the won card fans out";
+    frames(35);  // the fan's fade-in; before its end a touch does not close it
+    ASSERT_TRUE(find("Node_card"));
+    EXPECT_EQ(find("Node_card")->getChildren().size(), 1u) << "one card in the fan";
+    EXPECT_EQ(textOf("Text_CarName"), "Ocean Tide 10");
+    screenshot("05c-card-fan");
+    touchAt(5, 5);
+    ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::COLLECTFINISH_WND); }, 300))
+        << "the completed set's popup opens";
+    frames(35);
+    screenshot("05c-set-complete");
+    ASSERT_EQ(credits("card-set").size(), 1u) << "the stand-in paid the set";
+    const std::int64_t award = credits("card-set")[0];
+    {
+        auto popup = dynamic_cast<CollectCardManager&>(*global().cardMgr).collectFinishWnd();
+        ASSERT_TRUE(popup);
+        EXPECT_EQ(popup->gold, award) << "the popup shows the award";
+    }
+    const std::uint64_t beforeCollect = clientGold();
+    ASSERT_TRUE(touch("Button_collect"));
+    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::COLLECTFINISH_WND) && machineQuiet(); },
+                      600));
+    frames(60);
+    EXPECT_EQ(clientGold(), beforeCollect + static_cast<std::uint64_t>(award)) << "credited once, as it closes";
+    EXPECT_EQ(credits("card-set").size(), 1u);
+    screenshot("05c-set-paid");
+    expectBalanceIsTheLedgers("after the card set");
 
     // The treasure chest is due now: the lobby's arrival reads it (station 8).
     ASSERT_EQ(gameServer->control({{"command", "lottery"},
@@ -434,6 +485,35 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     screenshot("12-lobby");
     expectBalanceIsTheLedgers("after signing in again");
 
+    // 13. The Back key's exit confirmation, which the Parts give only to Android: a new start as the
+    // phone would make it (the phone grants the runtime permissions), the lobby, Back; the alert's
+    // "No" keeps the game, a second Back asks again and "Yes" ends it: the frame loop stops, and on
+    // Android the process is left to the platform.
+    relaunchAs("android", "1");
+    ASSERT_TRUE(untilReal([&] { return inScene("MainScene") || find("Button_facebook"); }, 100, 30));
+    if (!inScene("MainScene")) {
+        ASSERT_TRUE(touch("Button_facebook"));
+        ASSERT_TRUE(untilReal([&] { return inScene("MainScene"); }, 100, 30)) << "the lobby opens on the phone";
+    }
+    ASSERT_TRUE(settle());
+    frames(30);  // the lobby installs its Back-key handling half a second after it opens
+    pressBack();
+    ASSERT_TRUE(until([&] { return find(engine::ui::kAlertNoButton) != nullptr; }, 30)) << "Back asks first";
+    EXPECT_EQ(textOf("Text_alert_title"), "Exit Lumatide");
+    EXPECT_EQ(textOf("Text_alert_message"), "Are you sure you want to exit the application?");
+    frames(5);
+    screenshot("13-exit-confirmation");
+    ASSERT_TRUE(touch(engine::ui::kAlertNoButton));
+    frames(5);
+    EXPECT_FALSE(find(engine::ui::kAlertNoButton)) << "No closes the alert";
+    EXPECT_FALSE(director().isEnded()) << "No keeps the game";
+    EXPECT_TRUE(inScene("MainScene"));
+    pressBack();
+    ASSERT_TRUE(until([&] { return find(engine::ui::kAlertYesButton) != nullptr; }, 30)) << "every Back asks";
+    expectBalanceIsTheLedgers("before leaving");
+    ASSERT_TRUE(touch(engine::ui::kAlertYesButton));
+    EXPECT_TRUE(director().isEnded()) << "the frame loop stops";
+    EXPECT_FALSE(GameStart::exitRequested()) << "on Android the process is left to the platform";
 }
 
 }  // namespace

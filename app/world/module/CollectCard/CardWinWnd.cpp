@@ -134,10 +134,12 @@ std::optional<int> CardWinWnd::completedSet() const {
 
 void CardWinWnd::onCloseWnd() {
     if (closed) return;
-    callMgr(global().popwndMgr, "popwndMgr:hide", [this](PopWindowManager& w) {
-        w.hide(WND_NAME::CARDWIN_WND, {groupid ? std::any(*groupid) : std::any()});
-    });
     isActionFinished = false;
+    // The hide may drop the last hold on this window (a tap's listener keeps none): nothing of it is
+    // touched afterwards.
+    const std::any set = groupid ? std::any(*groupid) : std::any();
+    callMgr(global().popwndMgr, "popwndMgr:hide",
+            [&set](PopWindowManager& w) { w.hide(WND_NAME::CARDWIN_WND, {set}); });
 }
 
 void CardWinWnd::eventCallback() {

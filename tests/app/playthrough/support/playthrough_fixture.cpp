@@ -27,6 +27,7 @@
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
 #include "engine/platform/device.h"
+#include "engine/ui/alert_overlay.h"
 #include "engine/ui/text.h"
 #include "support/store_keys.h"
 
@@ -158,6 +159,8 @@ void PlaythroughTest::TearDown() {
 }
 
 void PlaythroughTest::launch(const std::vector<std::string>& overrides) {
+    // Alerts drawn over the scene, as the client program has them.
+    engine::Device::instance().setAlertPresenter(engine::ui::alertOverlayPresenter());
     AppConfig config = testConfig("linux");
     const auto& keys = testing_support::storeTestKeys();
     const std::vector<std::string> values = {
@@ -180,16 +183,14 @@ void PlaythroughTest::launch(const std::vector<std::string>& overrides) {
 }
 
 void PlaythroughTest::relaunch(const std::vector<std::string>& overrides) {
-    shooter.reset();
-    Global::endRun();
-    director().reset();
-    GameStart::resetForTest();
+    endRun();
     launch(overrides);
 }
 
 engine::NodePtr PlaythroughTest::find(const std::string& name, int tag) const {
     engine::NodePtr found;
     collect(engine::Director::instance().getRunningScene(), name, tag, found);
+    collect(engine::Director::instance().overlay(), name, tag, found);  // drawn above the scene
     return found;
 }
 
@@ -346,6 +347,26 @@ bool PlaythroughTest::inScene(const std::string& name) const {
 }
 
 void PlaythroughTest::screenshot(const std::string& name) { shooter.shoot("playthrough/" + name); }
+
+void PlaythroughTest::endRun() {
+    shooter.reset();
+    Global::endRun();
+    director().reset();
+    GameStart::resetForTest();
+}
+
+void PlaythroughTest::relaunchAs(const std::string& platform, const std::string& permissionAnswer,
+                                 const std::vector<std::string>& overrides) {
+    endRun();
+    GameStart::setPermissionRequest([permissionAnswer](GameStart::PermissionAnswer answer) {
+        engine::Director::instance().callAtFrameEnd(
+            [answer = std::move(answer), permissionAnswer] { answer(permissionAnswer); });
+        return true;
+    });
+    std::vector<std::string> values = {"deployment.platform=\"" + platform + "\""};
+    values.insert(values.end(), overrides.begin(), overrides.end());
+    launch(values);
+}
 
 }  // namespace playthrough
 

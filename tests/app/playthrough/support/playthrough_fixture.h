@@ -65,8 +65,8 @@ protected:
     void relaunch(const std::vector<std::string>& overrides = {});
 
     // ---- what the player does ----
-    // The first visible node of the current scene named `name` (and, when given, tagged `tag`),
-    // frontmost last in drawing order; null when none.
+    // The first visible node of the current scene or the alert over it named `name` (and, when
+    // given, tagged `tag`), frontmost last in drawing order; null when none.
     engine::NodePtr find(const std::string& name, int tag = engine::Node::kInvalidTag) const;
     // Touches the centre of the named node (began, ended); false, with a test failure, when no such
     // node is on screen.
@@ -123,6 +123,14 @@ protected:
     static inline std::string slots;  // the download server's /slots address
     static inline std::filesystem::path folder;
     testing_support::SceneShooter shooter;
+
+    // Ends the run as relaunch does and starts again as `platform` would, the phone's runtime-permission
+    // request answered with `permissionAnswer` on the next frame, as the phone side does (the desktop's
+    // bridge has no phone side, so the request could not be made and the start would go on as refused).
+    void relaunchAs(const std::string& platform, const std::string& permissionAnswer,
+                    const std::vector<std::string>& overrides = {});
+    // The run's end, as a closing client program does.
+    void endRun();
 };
 
 }  // namespace playthrough

@@ -235,6 +235,16 @@ TEST_F(CardsTest, PopupsStayThreeSecondsAndTakeTapsOnlyAfterTheirFadeIn) {
     EXPECT_EQ(opener->results.size(), 2u);
 }
 
+TEST_F(CardsTest, ATapClosesTheFanThatNothingButTheScreenHolds) {
+    // As on screen: no one keeps the fan but the window stack, so the tap's close ends its life (a
+    // use after free under the sanitizer when the close touches the window after hiding it).
+    std::weak_ptr<CardWinWnd> wnd = openCardWin({100110});
+    finishFade();
+    tapAt(10, 10);
+    EXPECT_TRUE(wnd.expired()) << "the fan is gone";
+    ASSERT_EQ(opener->results.size(), 1u) << "its result handed over once";
+}
+
 TEST_F(CardsTest, TwoOutstandingClaimsShowTwoPopupsInTurnAndCreditTwice) {
     const double start = gold();
     opener->claim(1001);

@@ -52,7 +52,7 @@ TEST_F(CardHandlersTest, ScriptedSpinCardsJoinTheOwnedListThatTheQueryLists) {
   std::vector<int> grid(15, 1001);
   ASSERT_TRUE(control({{"command", "machine"},
                        {"themeid", 1001},
-                       {"results", {{{"symbols", grid}, {"cardids", {100103, 100103, 100501, 999999}}}}}})
+                       {"results", {{{"symbols", grid}, {"cardids", {100103, 100103, 100501}}}}}})
                   .value("ok", false));
   const json spin = send({{"msgid", 34},
                           {"msgname", "user_theme_spin_c2s"},
@@ -62,12 +62,91 @@ TEST_F(CardHandlersTest, ScriptedSpinCardsJoinTheOwnedListThatTheQueryLists) {
                           {"bet", 100},
                           {"isfree", 0}});
   ASSERT_EQ(spin["msgname"], "user_theme_spin_success_s2c") << spin.dump();
-  // The reply carries the cards as scripted; a card the table lacks is not owned.
-  EXPECT_EQ(spin["rewardinfo"]["cardids"], json({100103, 100103, 100501, 999999}));
+  // The reply carries the cards as scripted, a card given twice owned twice.
+  EXPECT_EQ(spin["rewardinfo"]["cardids"], json({100103, 100103, 100501}));
   const json cards = send(kQuery);
   ASSERT_EQ(cards["msgname"], "query_card_info_success_s2c");
   EXPECT_EQ(cards["cardinfos"], json::parse(R"([{"cardid": 100103, "count": 2, "groupid": 1001},
                                                 {"cardid": 100501, "count": 1, "groupid": 1005}])"));
+}
+
+TEST_F(CardHandlersTest, ScriptedCardsAreCheckedAndASetTheyCompletePaysOnceEvenWhenResent) {
+  // Scripted card lists the command refuses, naming the fault; nothing is queued by them.
+  struct Refusal {
+    json cardids;
+    const char* error;  // a part of the error text
+  };
+  const std::vector<Refusal> refusals = {
+      {{100110, 999999}, "card 999999 is in no set of the card tables"},
+      {{-1}, "card -1 is in no set"},
+      {{"100110"}, "card id \"100110\" is not a whole number"},
+      {100110, "\"cardids\" is a list of card ids"},
+  };
+  const std::vector<int> grid(15, 1001);
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.cardids.dump());
+    const json answer =
+        control({{"command", "machine"}, {"themeid", 1001}, {"results", {{{"symbols", grid}, {"cardids", r.cardids}}}}});
+    EXPECT_EQ(answer.value("ok", true), false);
+    EXPECT_NE(answer.value("error", "").find(r.error), std::string::npos) << answer.dump();
+  }
+  EXPECT_EQ(control({{"command", "machine"}, {"themeid", 1001}})["queued"], 0);
+
+  // Nine cards of set 1001 owned; a scripted spin brings the tenth.
+  std::vector<int> nine = setCards(1001, 9);
+  setRole({{"cards", nine}});
+  ASSERT_TRUE(control({{"command", "machine"},
+                       {"themeid", 1001},
+                       {"results", {{{"symbols", grid}, {"cardids", {100110}}}}}})
+                  .value("ok", false));
+  const json spinRequest = {{"msgid", 34},       {"msgname", "user_theme_spin_c2s"},
+                            {"themeid", 1001},   {"gold", "0x0000000000000384"},
+                            {"lines", 9},        {"bet", 100},
+                            {"isfree", 0}};
+  const auto count = [&](const std::string& cause) {
+    int n = 0;
+    const json book = ledger();
+    for (const auto& entry : book["entries"]) n += entry["cause"] == cause ? 1 : 0;
+    return n;
+  };
+  // The same request again with the same serial, as the client's repost after a time-out.
+  const auto resend = [&](const json& message) {
+    --nextSerial_;
+    return send(message);
+  };
+  const json spin = send(spinRequest);
+  ASSERT_EQ(spin["msgname"], "user_theme_spin_success_s2c") << spin.dump();
+  EXPECT_EQ(spin["rewardinfo"]["cardids"], json({100110}));
+  const long long afterSpin = ledger()["balance"].get<long long>();
+  EXPECT_EQ(resend(spinRequest), spin) << "a resent spin is answered from the stored reply";
+  EXPECT_EQ(ledger()["balance"].get<long long>(), afterSpin);
+  EXPECT_EQ(count("spin-bet"), 1);
+
+  struct Step {
+    const char* what;
+    bool resent;
+    const char* msgname;
+    int reason;  // of a refusal
+  };
+  const std::vector<Step> steps = {
+      {"the claim of the completed set", false, "collect_card_group_reward_success_s2c", 0},
+      {"the same claim resent", true, "collect_card_group_reward_success_s2c", 0},
+      {"a new claim of the paid set", false, "collect_card_group_reward_failed_s2c", 404},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    const json reply = step.resent ? resend(claim(1001)) : send(claim(1001));
+    EXPECT_EQ(reply["msgname"], step.msgname) << reply.dump();
+    if (step.reason) EXPECT_EQ(reply["reasonid"], step.reason);
+    if (!step.reason) EXPECT_EQ(reply["gold"], 100000);
+    EXPECT_EQ(count("card-set"), 1) << "the set is paid once";
+    EXPECT_EQ(ledger()["balance"].get<long long>(), afterSpin + 100000);
+  }
+  // The tenth card is owned once, however often the spin was sent.
+  const json cards = send(kQuery);
+  int tenth = 0;
+  for (const auto& card : cards["cardinfos"]) tenth += card["cardid"] == 100110 ? card["count"].get<int>() : 0;
+  EXPECT_EQ(tenth, 1);
 }
 
 TEST_F(CardHandlersTest, AClaimPaysACompleteUnpaidSetOnceThroughTheLedger) {
