@@ -294,8 +294,8 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_EQ(credits("purchase").size(), 1u);
     EXPECT_EQ(clientGold(), beforeBuy + static_cast<std::uint64_t>(credits("purchase")[0]));
     {
-        const auto names = requestNames();
-        EXPECT_NE(std::find(names.begin(), names.end(), "play_store_buy_c2s"), names.end());
+        const auto sent = requestNames();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "play_store_buy_c2s"), sent.end());
     }
     expectBalanceIsTheLedgers("after the purchase");
     ASSERT_TRUE(touch("Button_close"));

@@ -483,7 +483,9 @@ TEST_F(GameWndTest, HostileResultsAreDroppedAndLogged) {
         const std::uint64_t before = gold();
         answer(c.msg);
         EXPECT_EQ(gold(), before + c.credited);
-        if (c.log) EXPECT_TRUE(logged(c.log));
+        if (c.log) {
+            EXPECT_TRUE(logged(c.log));
+        }
         untilPayout();
         run(10);
         popwnd().hide(WND_NAME::BIG_WIN_WND);  // a win past 32 bits is a mega win

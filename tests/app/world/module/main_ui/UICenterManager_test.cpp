@@ -18,8 +18,6 @@ namespace {
 using nlohmann::json;
 using testing_support::LobbyTest;
 
-bool hasJob(int handle) { return handle != 0 && global().schedulerMgr->hasJob(handle); }
-
 TEST_F(LobbyTest, InitUIOpensTopBarThenBottomBarThenTheLobbyScreenWithTheSceneData) {
     installFakes();
     auto& c = makeController();

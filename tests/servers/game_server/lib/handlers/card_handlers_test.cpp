@@ -137,8 +137,11 @@ TEST_F(CardHandlersTest, ScriptedCardsAreCheckedAndASetTheyCompletePaysOnceEvenW
     SCOPED_TRACE(step.what);
     const json reply = step.resent ? resend(claim(1001)) : send(claim(1001));
     EXPECT_EQ(reply["msgname"], step.msgname) << reply.dump();
-    if (step.reason) EXPECT_EQ(reply["reasonid"], step.reason);
-    if (!step.reason) EXPECT_EQ(reply["gold"], 100000);
+    if (step.reason) {
+      EXPECT_EQ(reply["reasonid"], step.reason);
+    } else {
+      EXPECT_EQ(reply["gold"], 100000);
+    }
     EXPECT_EQ(count("card-set"), 1) << "the set is paid once";
     EXPECT_EQ(ledger()["balance"].get<long long>(), afterSpin + 100000);
   }
