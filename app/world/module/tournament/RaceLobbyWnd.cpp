@@ -86,6 +86,8 @@ void RaceLobbyWnd::init() {
     if (auto item = race_ui::loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
 
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_race");
+    // Every row sits in a holder as large as what it draws, so the list skips the rows out of view.
+    if (list_) list_->setCullingEnabled(true);
     if (list_)
         list_->addEventListener([this](engine::ui::ScrollView&, engine::ui::ScrollEventType type) {
             if (type == engine::ui::ScrollEventType::Scrolling) showRowsNearView();
@@ -181,24 +183,31 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
     list_->setInnerContainerSize({visible.width, std::max(visible.height, wanted)});
     const float H = list_->getInnerContainerSize().height;
     const float E = race_ui::extraHalfWidth();
+    const float screenWidth = engine::Director::instance().getVisibleSize().width;
     engine::Node& inner = list_->getInnerContainer();
 
-    auto place = [&](const engine::NodePtr& node, float y, int zOrder) {
+    auto place = [&](const engine::NodePtr& node, float x, float y, int zOrder) {
         if (!node) return;
-        node->setPosition(E, y);
+        node->setPosition(x, y);
         inner.addChild(node, zOrder);
     };
     const race_ui::RowLayout rowLayout(kItemLayout);
     auto section = [&](const std::vector<const Race*>& group, const char* title, float offset) {
         if (group.empty()) return;
-        place(initOneTitle(title), H - kTitleHeight - offset, 1);
+        place(initOneTitle(title), E, H - kTitleHeight - offset, 1);
         for (std::size_t k = 1; k <= group.size(); ++k) {
+            // The holder spans what the row draws: its two slices reach both screen edges and stack
+            // to the row's height. The row keeps its place, E right of the holder's left edge.
             auto container = engine::Node::create();
+            container->setContentSize({screenWidth, std::max(R, kBodyHeight + kTitleStripHeight)});
             const int tag = static_cast<int>(group[k - 1]->id);
             container->setTag(tag);
             rowByTag_.emplace(tag, container);
-            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) container->addChild(row);
-            place(container, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
+            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) {
+                row->setPositionX(E);
+                container->addChild(row);
+            }
+            place(container, 0, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
         }
     };
     section(entered, "My Tournament:", 0);

@@ -60,7 +60,7 @@ public:
 
     const std::vector<race_ui::Race>& info() const { return info_; }
     std::shared_ptr<engine::ui::ScrollView> raceList() const { return list_; }
-    // The row container of a race, or none.
+    // The holder of a race's row (as large as what the row draws, so the list can skip it), or none.
     engine::NodePtr rowOf(std::int64_t id) const;
     float rowHeight() const { return rowHeight_; }
     engine::NodePtr csb;
