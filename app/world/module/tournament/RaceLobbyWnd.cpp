@@ -191,7 +191,7 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
         node->setPosition(x, y);
         inner.addChild(node, zOrder);
     };
-    const race_ui::RowLayout rowLayout(kItemLayout);
+    race_ui::RowLayout rowLayout(kItemLayout);
     auto section = [&](const std::vector<const Race*>& group, const char* title, float offset) {
         if (group.empty()) return;
         place(initOneTitle(title), E, H - kTitleHeight - offset, 1);
@@ -240,28 +240,30 @@ engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
     return title;
 }
 
-engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::RowLayout& layout) {
-    auto row = layout.build();
+engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, race_ui::RowLayout& layout) {
+    const std::vector<int> machines = race_ui::table().getThemsById(race.id);
+    const bool entered = race.rank != 0;
+    // The texts are built with their strings: a text set after the build would be laid out twice.
+    race_ui::RowLayout::Texts texts = {
+        {"Text_bonus", string_util::i64ToStr(race.gold)},
+        {"Text_time", time_util::getTimeString(race.time)},
+        {"Text_num", "+" + std::to_string(static_cast<int>(machines.size()) - 1)},
+    };
+    if (entered) {
+        texts.emplace_back("Text_rank", std::to_string(race.rank));
+        texts.emplace_back("Text_total", std::to_string(race.count));
+    } else {
+        texts.emplace_back("Text_player", std::to_string(race.count));
+    }
+    auto row = layout.build(texts);
     if (!row) return nullptr;
     row->setTag(static_cast<int>(race.id));
-    const std::vector<int> machines = race_ui::table().getThemsById(race.id);
     const float E = race_ui::extraHalfWidth();
     const float screenWidth = engine::Director::instance().getVisibleSize().width;
 
-    race_ui::setText(row, "Text_bonus", string_util::i64ToStr(race.gold));
-    race_ui::setText(row, "Text_time", time_util::getTimeString(race.time));
     if (auto clock = control<engine::ui::ImageView>(row, "Image_time")) clock->loadTexture(clockFrame(race));
-    const bool entered = race.rank != 0;
-    auto player = control(row, "Text_player");
-    auto rank = control(row, "Text_rank");
-    show(player, !entered);
-    show(rank, entered);
-    if (entered) {
-        race_ui::setText(row, "Text_rank", std::to_string(race.rank));
-        race_ui::setText(rank, "Text_total", std::to_string(race.count));
-    } else {
-        race_ui::setText(row, "Text_player", std::to_string(race.count));
-    }
+    show(control(row, "Text_player"), !entered);
+    show(control(row, "Text_rank"), entered);
     if (auto body = slice(entered ? "race_item_select_bg.png" : "race_item_right_bg.png", screenWidth, kBodyHeight)) {
         body->setPosition(-E, 0);
         row->addChild(body, -1);
@@ -291,7 +293,6 @@ engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::R
         }
     }
     auto arrow = control<engine::ui::Button>(left, "Button_move");
-    race_ui::setText(arrow, "Text_num", "+" + std::to_string(static_cast<int>(machines.size()) - 1));
     if (arrow) {
         // With fewer than two machines there is nothing to slide open.
         if (machines.size() < 2) {

@@ -50,7 +50,7 @@ public:
     // ---- steps, public for tests ----
     void initList(std::vector<race_ui::Race> races);
     engine::NodePtr initOneTitle(const std::string& text);
-    engine::NodePtr initOneItemInfo(const race_ui::Race& race, const race_ui::RowLayout& layout);
+    engine::NodePtr initOneItemInfo(const race_ui::Race& race, race_ui::RowLayout& layout);
     void updateList();
     // A release on a row's arrow: opens or shuts the strip of `row`.
     void moveButton(const engine::NodePtr& row, int machines);
