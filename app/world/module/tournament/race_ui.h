@@ -52,6 +52,8 @@ public:
     using Texts = std::vector<std::pair<std::string, std::string>>;
     // Reads the file; a missing one is logged here and builds nothing.
     explicit RowLayout(const char* path);
+    RowLayout(const RowLayout&) = delete;  // it points into its own document
+    RowLayout& operator=(const RowLayout&) = delete;
     // A new copy of the layout's tree, the named texts showing the strings given (so each is laid out
     // once, with its own string) and the others the layout's; null when the file was missing.
     engine::NodePtr build(const Texts& texts = {});
