@@ -291,6 +291,7 @@ void Node::cleanup() {
         director.scheduler().unscheduleAllForTarget(this);
         director.eventDispatcher().removeListenersForTarget(this, false);
     }
+    waitingTouchHandler_.reset();  // as its registered handler, a cleaned-up node's waiting one is gone
     for (auto& c : children_) c->cleanup();
 }
 
@@ -339,16 +340,27 @@ void Node::unscheduleAll() { Director::instance().scheduler().unscheduleAllForTa
 
 // ---------------------------------------------------------------- own touch handler
 
+void Node::setTouchEnabled(bool enabled) {
+    touchEnabled_ = enabled;
+    if (enabled && waitingTouchHandler_) registerOwnTouchHandler();
+}
+
 void Node::setOwnTouchHandler(OwnTouchHandler handler, bool swallow) {
-    auto& dispatcher = Director::instance().eventDispatcher();
+    waitingTouchHandler_.reset();
     if (ownTouchListener_) {
-        dispatcher.removeListener(ownTouchListener_.get(), this);
+        Director::instance().eventDispatcher().removeListener(ownTouchListener_.get(), this);
         ownTouchListener_.reset();
     }
     if (!handler) return;
+    waitingTouchHandler_ = std::make_shared<OwnTouchHandler>(std::move(handler));
+    waitingSwallow_ = swallow;
+    if (touchEnabled_) registerOwnTouchHandler();
+}
+
+void Node::registerOwnTouchHandler() {
     auto listener = TouchListener::create();
-    listener->swallowTouches = swallow;
-    auto shared = std::make_shared<OwnTouchHandler>(std::move(handler));
+    listener->swallowTouches = waitingSwallow_;
+    auto shared = std::move(waitingTouchHandler_);
     // The switch is read at began: a touch the node claimed finishes even if the switch flips meanwhile.
     listener->onTouchBegan = [this, shared](const Touch& t) {
         return touchEnabled_ && (*shared)(TouchPhase::Began, t);
@@ -357,7 +369,7 @@ void Node::setOwnTouchHandler(OwnTouchHandler handler, bool swallow) {
     listener->onTouchEnded = [shared](const Touch& t) { (*shared)(TouchPhase::Ended, t); };
     listener->onTouchCancelled = [shared](const Touch& t) { (*shared)(TouchPhase::Cancelled, t); };
     ownTouchListener_ = listener;
-    dispatcher.addListenerWithSceneGraphPriority(listener, this);
+    Director::instance().eventDispatcher().addListenerWithSceneGraphPriority(listener, this);
 }
 
 // ---------------------------------------------------------------- drawing

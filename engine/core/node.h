@@ -214,9 +214,11 @@ public:
     // A node's own touch handler (the kind a node registers on itself). It runs only while the
     // node's touch switch is on; it claims a touch when it returns true at the began phase.
     // The switch covers this handler alone: child widgets and dispatcher listeners are unaffected.
+    // A handler set while the switch is off reaches the dispatcher when the switch first goes on, so
+    // the many widgets that never take a touch (texts, pictures) cost the dispatcher nothing.
     using OwnTouchHandler = std::function<bool(TouchPhase, const Touch&)>;
     void setOwnTouchHandler(OwnTouchHandler handler, bool swallow = true);
-    void setTouchEnabled(bool enabled) { touchEnabled_ = enabled; }
+    void setTouchEnabled(bool enabled);
     bool isTouchEnabled() const { return touchEnabled_; }
 
     // ---- drawing ----
@@ -243,6 +245,7 @@ private:
     void computeLocalTransform() const;
     void sortChildren();
     void detachChild(size_t index, bool cleanup);
+    void registerOwnTouchHandler();
 
     static void guardCallback(const char* where, const std::function<void()>& f);
 
@@ -278,6 +281,8 @@ private:
     int tag_ = kInvalidTag;
     std::string name_;
     std::shared_ptr<TouchListener> ownTouchListener_;
+    std::shared_ptr<OwnTouchHandler> waitingTouchHandler_;  // set while the switch is off, not registered yet
+    bool waitingSwallow_ = true;
     std::function<void()> onEnterCallback_, onExitCallback_;
 };
 

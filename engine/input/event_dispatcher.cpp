@@ -1,6 +1,7 @@
 #include "engine/input/event_dispatcher.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "engine/base/error_boundary.h"
 #include "engine/base/log.h"
@@ -155,18 +156,37 @@ void EventDispatcher::compact() {
     }
     // Swept once the dead outnumber the live, so a teardown costs in proportion to its removals.
     if (dead_ * 2 < touch_.size() + keys_.size()) return;
-    std::erase_if(touch_, [](auto& e) { return !e.alive; });
-    std::erase_if(keys_, [](auto& e) { return !e.alive; });
+    const std::vector<size_t> touchAt = sweep(touch_), keyAt = sweep(keys_);
     dead_ = 0;
-    rebuildIndex();
+    renumberIndex(touchAt, keyAt);
 }
 
-void EventDispatcher::rebuildIndex() {
-    byNode_.clear();
-    for (size_t i = 0; i < touch_.size(); ++i)
-        if (touch_[i].node) byNode_[touch_[i].node].touch.push_back(i);
-    for (size_t i = 0; i < keys_.size(); ++i)
-        if (keys_[i].node) byNode_[keys_[i].node].keys.push_back(i);
+template <class Entry>
+std::vector<size_t> EventDispatcher::sweep(std::vector<Entry>& entries) {
+    std::vector<size_t> at(entries.size(), kGone);
+    size_t kept = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].alive) continue;
+        at[i] = kept;
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    return at;
+}
+
+// The index is renumbered in place rather than made again: a sweep after a long list's teardown
+// allocates nothing for the nodes that keep their listeners.
+void EventDispatcher::renumberIndex(const std::vector<size_t>& touchAt, const std::vector<size_t>& keyAt) {
+    auto renumber = [](std::vector<size_t>& positions, const std::vector<size_t>& at) {
+        std::erase_if(positions, [&](size_t i) { return i >= at.size() || at[i] == kGone; });
+        for (size_t& i : positions) i = at[i];
+    };
+    for (auto it = byNode_.begin(); it != byNode_.end();) {
+        renumber(it->second.touch, touchAt);
+        renumber(it->second.keys, keyAt);
+        it = it->second.touch.empty() && it->second.keys.empty() ? byNode_.erase(it) : std::next(it);
+    }
 }
 
 void EventDispatcher::orderChanged() {

@@ -82,7 +82,11 @@ private:
     template <class Entry>
     void kill(Entry& e);
     void compact();
-    void rebuildIndex();
+    // Drops the dead entries; the new position of each old one (kGone for the dead).
+    template <class Entry>
+    static std::vector<size_t> sweep(std::vector<Entry>& entries);
+    void renumberIndex(const std::vector<size_t>& touchAt, const std::vector<size_t>& keyAt);
+    static constexpr size_t kGone = static_cast<size_t>(-1);
 
     std::vector<TouchEntry> touch_;
     std::vector<KeyEntry> keys_;

@@ -1,5 +1,7 @@
 #include "engine/input/event_dispatcher.h"
 
+#include <algorithm>
+
 #include "engine/core/node.h"
 #include "support/engine_fixture.h"
 
@@ -170,6 +172,67 @@ TEST_F(EventDispatcherTest, NodeTouchSwitchCoversOnlyTheNodesOwnHandler) {
     window->setTouchEnabled(false);
     dispatcher().tap({20, 20});  // the child's listener does not depend on the switch
     EXPECT_EQ(events, (std::vector<std::string>{"button began", "button ended"}));
+}
+
+// Most widgets never switch touch on: their handlers wait off the dispatcher until they do.
+TEST_F(EventDispatcherTest, AnOwnHandlerSetWhileTheSwitchIsOffRegistersWhenItGoesOn) {
+    auto scene = runScene();
+    auto node = box(scene, 0, 0, 100, 100);
+    const size_t before = dispatcher().touchListenerCount();
+    std::vector<std::string> calls;
+    auto handler = [&calls](const char* name) {
+        return [&calls, name](TouchPhase phase, const Touch&) {
+            if (phase == TouchPhase::Began) calls.push_back(name);
+            return true;
+        };
+    };
+    node->setOwnTouchHandler(handler("first"));
+    node->setOwnTouchHandler(handler("second"));
+    EXPECT_EQ(dispatcher().touchListenerCount(), before);
+    EXPECT_FALSE(dispatcher().hasListenerFor(node.get()));
+    node->setTouchEnabled(true);
+    node->setTouchEnabled(true);
+    EXPECT_EQ(dispatcher().touchListenerCount(), before + 1);
+    dispatcher().tap({50, 50});
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
+
+    // Removed with cleanup, a waiting handler goes as a registered one would.
+    node->setTouchEnabled(false);
+    auto gone = box(scene, 200, 0, 100, 100);
+    gone->setOwnTouchHandler(handler("gone"));
+    gone->removeFromParent();
+    scene->addChild(gone);
+    gone->setTouchEnabled(true);
+    dispatcher().tap({250, 50});
+    EXPECT_EQ(calls, std::vector<std::string>{"second"});
+    EXPECT_EQ(dispatcher().touchListenerCount(), before + 1);
+}
+
+// Removing most listeners sweeps the dead entries several times; the survivors' index must still
+// point at their own entries.
+TEST_F(EventDispatcherTest, SurvivorsOfAMassRemovalKeepTheirTouchesAndTheirOwnIndex) {
+    auto scene = runScene();
+    std::vector<NodePtr> nodes;
+    for (int i = 0; i < 40; ++i) {
+        nodes.push_back(box(scene, static_cast<float>(i) * 10, 0, 10, 10));
+        listenOn(nodes.back(), std::to_string(i), true);
+        dispatcher().addKeyListener(KeyListener::create(), nodes.back().get());
+    }
+    const std::vector<int> kept = {5, 17, 30, 39};
+    const size_t before = dispatcher().touchListenerCount();
+    for (int i = 0; i < 40; ++i)
+        if (std::find(kept.begin(), kept.end(), i) == kept.end()) dispatcher().removeListenersForTarget(nodes[i].get());
+    EXPECT_EQ(dispatcher().touchListenerCount(), before - 36);
+    EXPECT_EQ(dispatcher().keyListenerCount(), 4u);
+    for (int i : kept) dispatcher().tap({static_cast<float>(i) * 10 + 5, 5});
+    EXPECT_EQ(events, (std::vector<std::string>{"5 began", "5 ended", "17 began", "17 ended", "30 began", "30 ended",
+                                                "39 began", "39 ended"}));
+    events.clear();
+    dispatcher().removeListenersForTarget(nodes[17].get());
+    for (int i : kept) dispatcher().tap({static_cast<float>(i) * 10 + 5, 5});
+    EXPECT_EQ(events, (std::vector<std::string>{"5 began", "5 ended", "30 began", "30 ended", "39 began", "39 ended"}));
+    EXPECT_EQ(dispatcher().keyListenerCount(), 3u);
+    EXPECT_TRUE(dispatcher().hasListenerFor(nodes[30].get()));
 }
 
 TEST_F(EventDispatcherTest, ButtonOnAnUpperLayerStaysClickableWhileALowerWindowIsTop) {

@@ -86,6 +86,8 @@ void RaceLobbyWnd::init() {
     if (auto item = race_ui::loadLayout(kItemLayout)) rowHeight_ = item->getContentSize().height;
 
     list_ = control<engine::ui::ScrollView>(csb, "ScrollView_race");
+    // Every row sits in a holder as large as what it draws, so the list skips the rows out of view.
+    if (list_) list_->setCullingEnabled(true);
     if (list_)
         list_->addEventListener([this](engine::ui::ScrollView&, engine::ui::ScrollEventType type) {
             if (type == engine::ui::ScrollEventType::Scrolling) showRowsNearView();
@@ -181,24 +183,31 @@ void RaceLobbyWnd::initList(std::vector<Race> races) {
     list_->setInnerContainerSize({visible.width, std::max(visible.height, wanted)});
     const float H = list_->getInnerContainerSize().height;
     const float E = race_ui::extraHalfWidth();
+    const float screenWidth = engine::Director::instance().getVisibleSize().width;
     engine::Node& inner = list_->getInnerContainer();
 
-    auto place = [&](const engine::NodePtr& node, float y, int zOrder) {
+    auto place = [&](const engine::NodePtr& node, float x, float y, int zOrder) {
         if (!node) return;
-        node->setPosition(E, y);
+        node->setPosition(x, y);
         inner.addChild(node, zOrder);
     };
-    const race_ui::RowLayout rowLayout(kItemLayout);
+    race_ui::RowLayout rowLayout(kItemLayout);
     auto section = [&](const std::vector<const Race*>& group, const char* title, float offset) {
         if (group.empty()) return;
-        place(initOneTitle(title), H - kTitleHeight - offset, 1);
+        place(initOneTitle(title), E, H - kTitleHeight - offset, 1);
         for (std::size_t k = 1; k <= group.size(); ++k) {
+            // The holder spans what the row draws: its two slices reach both screen edges and stack
+            // to the row's height. The row keeps its place, E right of the holder's left edge.
             auto container = engine::Node::create();
+            container->setContentSize({screenWidth, std::max(R, kBodyHeight + kTitleStripHeight)});
             const int tag = static_cast<int>(group[k - 1]->id);
             container->setTag(tag);
             rowByTag_.emplace(tag, container);
-            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) container->addChild(row);
-            place(container, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
+            if (auto row = initOneItemInfo(*group[k - 1], rowLayout)) {
+                row->setPositionX(E);
+                container->addChild(row);
+            }
+            place(container, 0, H - kTitleHeight - static_cast<float>(k) * R - offset, 0);
         }
     };
     section(entered, "My Tournament:", 0);
@@ -231,28 +240,30 @@ engine::NodePtr RaceLobbyWnd::initOneTitle(const std::string& text) {
     return title;
 }
 
-engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::RowLayout& layout) {
-    auto row = layout.build();
+engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, race_ui::RowLayout& layout) {
+    const std::vector<int> machines = race_ui::table().getThemsById(race.id);
+    const bool entered = race.rank != 0;
+    // The texts are built with their strings: a text set after the build would be laid out twice.
+    race_ui::RowLayout::Texts texts = {
+        {"Text_bonus", string_util::i64ToStr(race.gold)},
+        {"Text_time", time_util::getTimeString(race.time)},
+        {"Text_num", "+" + std::to_string(static_cast<int>(machines.size()) - 1)},
+    };
+    if (entered) {
+        texts.emplace_back("Text_rank", std::to_string(race.rank));
+        texts.emplace_back("Text_total", std::to_string(race.count));
+    } else {
+        texts.emplace_back("Text_player", std::to_string(race.count));
+    }
+    auto row = layout.build(texts);
     if (!row) return nullptr;
     row->setTag(static_cast<int>(race.id));
-    const std::vector<int> machines = race_ui::table().getThemsById(race.id);
     const float E = race_ui::extraHalfWidth();
     const float screenWidth = engine::Director::instance().getVisibleSize().width;
 
-    race_ui::setText(row, "Text_bonus", string_util::i64ToStr(race.gold));
-    race_ui::setText(row, "Text_time", time_util::getTimeString(race.time));
     if (auto clock = control<engine::ui::ImageView>(row, "Image_time")) clock->loadTexture(clockFrame(race));
-    const bool entered = race.rank != 0;
-    auto player = control(row, "Text_player");
-    auto rank = control(row, "Text_rank");
-    show(player, !entered);
-    show(rank, entered);
-    if (entered) {
-        race_ui::setText(row, "Text_rank", std::to_string(race.rank));
-        race_ui::setText(rank, "Text_total", std::to_string(race.count));
-    } else {
-        race_ui::setText(row, "Text_player", std::to_string(race.count));
-    }
+    show(control(row, "Text_player"), !entered);
+    show(control(row, "Text_rank"), entered);
     if (auto body = slice(entered ? "race_item_select_bg.png" : "race_item_right_bg.png", screenWidth, kBodyHeight)) {
         body->setPosition(-E, 0);
         row->addChild(body, -1);
@@ -282,7 +293,6 @@ engine::NodePtr RaceLobbyWnd::initOneItemInfo(const Race& race, const race_ui::R
         }
     }
     auto arrow = control<engine::ui::Button>(left, "Button_move");
-    race_ui::setText(arrow, "Text_num", "+" + std::to_string(static_cast<int>(machines.size()) - 1));
     if (arrow) {
         // With fewer than two machines there is nothing to slide open.
         if (machines.size() < 2) {

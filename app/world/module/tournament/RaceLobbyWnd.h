@@ -50,7 +50,7 @@ public:
     // ---- steps, public for tests ----
     void initList(std::vector<race_ui::Race> races);
     engine::NodePtr initOneTitle(const std::string& text);
-    engine::NodePtr initOneItemInfo(const race_ui::Race& race, const race_ui::RowLayout& layout);
+    engine::NodePtr initOneItemInfo(const race_ui::Race& race, race_ui::RowLayout& layout);
     void updateList();
     // A release on a row's arrow: opens or shuts the strip of `row`.
     void moveButton(const engine::NodePtr& row, int machines);
@@ -60,7 +60,7 @@ public:
 
     const std::vector<race_ui::Race>& info() const { return info_; }
     std::shared_ptr<engine::ui::ScrollView> raceList() const { return list_; }
-    // The row container of a race, or none.
+    // The holder of a race's row (as large as what the row draws, so the list can skip it), or none.
     engine::NodePtr rowOf(std::int64_t id) const;
     float rowHeight() const { return rowHeight_; }
     engine::NodePtr csb;

@@ -77,11 +77,35 @@ engine::NodePtr loadLayout(const char* path) {
 }
 
 RowLayout::RowLayout(const char* path) : path_(path), doc_(engine::ui::LayoutLoader::readDocument(path)) {
-    if (!doc_) engine::logError(std::string("tournament: the layout ") + path + " is missing");
+    if (!doc_) {
+        engine::logError(std::string("tournament: the layout ") + path + " is missing");
+        return;
+    }
+    std::vector<nlohmann::json*> open = {&(*doc_)["root"]};
+    while (!open.empty()) {
+        nlohmann::json* node = open.back();
+        open.pop_back();
+        if (!node->is_object()) continue;
+        const auto name = node->find("name");
+        if (node->value("type", "") == "Text" && name != node->end() && name->is_string())
+            texts_.try_emplace(name->get<std::string>(), node, node->value("text", ""));
+        if (auto children = node->find("children"); children != node->end() && children->is_array())
+            for (auto& child : *children) open.push_back(&child);
+    }
 }
 
-engine::NodePtr RowLayout::build() const {
-    return doc_ ? engine::ui::LayoutLoader::instance().loadFromJson(*doc_, path_).root : nullptr;
+engine::NodePtr RowLayout::build(const Texts& texts) {
+    if (!doc_) return nullptr;
+    // The given strings go into the document for this build only; the layout's own come back after.
+    auto write = [&](bool given) {
+        for (const auto& [name, value] : texts)
+            if (auto it = texts_.find(name); it != texts_.end())
+                (*it->second.first)["text"] = given ? value : it->second.second;
+    };
+    write(true);
+    auto root = engine::ui::LayoutLoader::instance().loadFromJson(*doc_, path_).root;
+    write(false);
+    return root;
 }
 
 engine::NodePtr loadOnBackdrop(engine::Node& wnd, const char* path, std::uint8_t alpha, engine::Vec2 anchor,

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -47,14 +49,20 @@ engine::NodePtr loadLayout(const char* path);
 // A layout read once and built once per row of a list, so a long list reads and parses its file once.
 class RowLayout {
 public:
+    using Texts = std::vector<std::pair<std::string, std::string>>;
     // Reads the file; a missing one is logged here and builds nothing.
     explicit RowLayout(const char* path);
-    // A new copy of the layout's tree; null when the file was missing.
-    engine::NodePtr build() const;
+    RowLayout(const RowLayout&) = delete;  // it points into its own document
+    RowLayout& operator=(const RowLayout&) = delete;
+    // A new copy of the layout's tree, the named texts showing the strings given (so each is laid out
+    // once, with its own string) and the others the layout's; null when the file was missing.
+    engine::NodePtr build(const Texts& texts = {});
 
 private:
     const char* path_;
     std::optional<nlohmann::json> doc_;
+    // The layout's text nodes by name (the first of a name), with the string the layout gives them.
+    std::unordered_map<std::string, std::pair<nlohmann::json*, std::string>> texts_;
 };
 // Adds a full-screen black layer of opacity `alpha` to `wnd`, then the layout above it with the given
 // anchor and position; the layout's root, or null (logged).

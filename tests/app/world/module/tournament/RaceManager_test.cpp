@@ -3,8 +3,11 @@
 // the list reply. Screenshots of a strip open, the win popup and the details popup.
 #include "app/world/module/tournament/RaceManager.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/define/layer_define.h"
 #include "app/define/wnd_define.h"
@@ -16,6 +19,7 @@
 #include "app/world/module/tournament/RaceLobbyWnd.h"
 #include "app/world/module/tournament/RaceMoreWnd.h"
 #include "app/world/module/tournament/RaceWinWnd.h"
+#include "engine/render/renderer.h"
 #include "engine/render/sdl_renderer.h"
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
@@ -107,6 +111,69 @@ protected:
 
     std::shared_ptr<RaceManager> manager;
     std::unique_ptr<engine::OffscreenTarget> target;
+};
+
+// Where things are drawn, in design space: every draw's rectangle as asked for (`asked`) and the
+// part of it the clips in force let through (`shown`), so a test sees what a subtree really puts on
+// the screen, clipping panels included.
+class DrawRecorder final : public engine::Renderer {
+public:
+    std::vector<engine::Rect> asked, shown;
+
+    void beginFrame() override {}
+    void endFrame() override {}
+    void drawTexture(const engine::Texture&, const engine::TextureRegion&, const engine::Rect& dest,
+                     const engine::AffineTransform& transform, engine::Color4B) override {
+        add(transform.applyToRect(dest));
+    }
+    void drawTriangles(const engine::Texture*, const engine::Vertex* vertices, size_t count,
+                       const engine::AffineTransform& transform) override {
+        if (count == 0) return;
+        engine::Vec2 low = transform.apply(vertices[0].position), high = low;
+        for (size_t i = 1; i < count; ++i) {
+            const engine::Vec2 p = transform.apply(vertices[i].position);
+            low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+            high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+        }
+        add({low.x, low.y, high.x - low.x, high.y - low.y});
+    }
+    void fillRect(const engine::Rect& rect, const engine::AffineTransform& transform, engine::Color4B) override {
+        add(transform.applyToRect(rect));
+    }
+    void pushClip(const engine::Rect& rect, const engine::AffineTransform& transform, bool inverted) override {
+        const engine::Rect outer = clips_.empty() ? kEverywhere : clips_.back();
+        clips_.push_back(inverted ? outer : cut(outer, transform.applyToRect(rect)));
+    }
+    void popClip() override {
+        if (!clips_.empty()) clips_.pop_back();
+    }
+
+    // The smallest rectangle around what was shown; none when nothing was.
+    std::optional<engine::Rect> shownExtent() const {
+        std::optional<engine::Rect> extent;
+        for (const auto& r : shown) {
+            if (!extent) {
+                extent = r;
+                continue;
+            }
+            const float x0 = std::min(extent->minX(), r.minX()), y0 = std::min(extent->minY(), r.minY());
+            extent = engine::Rect(x0, y0, std::max(extent->maxX(), r.maxX()) - x0, std::max(extent->maxY(), r.maxY()) - y0);
+        }
+        return extent;
+    }
+
+private:
+    static constexpr engine::Rect kEverywhere{-1e9f, -1e9f, 2e9f, 2e9f};
+    static engine::Rect cut(const engine::Rect& a, const engine::Rect& b) {
+        const float x0 = std::max(a.minX(), b.minX()), y0 = std::max(a.minY(), b.minY());
+        return {x0, y0, std::max(0.0f, std::min(a.maxX(), b.maxX()) - x0), std::max(0.0f, std::min(a.maxY(), b.maxY()) - y0)};
+    }
+    void add(const engine::Rect& r) {
+        asked.push_back(r);
+        const engine::Rect part = clips_.empty() ? r : cut(clips_.back(), r);
+        if (part.size.width > 0 && part.size.height > 0) shown.push_back(part);
+    }
+    std::vector<engine::Rect> clips_;
 };
 
 json race(int id, int rank, int time = 100, int count = 10) {
@@ -306,6 +373,76 @@ TEST_F(RaceTest, TheFourMachineStripSlidesOpenAndShutBackToWhereItBegan) {
     EXPECT_FALSE(control(row(*wnd, 2), "Button_move")->isVisible());
     EXPECT_FALSE(control(row(*wnd, 3), "Button_move")->isVisible());
     EXPECT_EQ(control(row(*wnd, 3), "Panel_1")->getChildren().size(), 0u);
+}
+
+// The list skips the rows out of view by their holders' boxes, so a holder must cover everything its
+// row shows: the slices to both screen edges, the badges, the prize, and the strip slid open.
+TEST_F(RaceTest, EachRowHolderIsExactlyWhatItsRowDrawsWithTheStripShutOrOpen) {
+    auto wnd = openLobby();
+    ASSERT_TRUE(wnd);
+    auto list = wnd->raceList();
+    const engine::Rect view = list->getWorldBoundingBox();
+    engine::DrawState inner;
+    inner.transform = list->getInnerContainer().nodeToWorldTransform();
+    auto drawnBy = [&](const engine::NodePtr& node) {
+        DrawRecorder recorder;
+        node->visit(recorder, inner);
+        return recorder.shownExtent();
+    };
+    auto expectHolderFits = [&](std::int64_t id, const char* when) {
+        auto holder = wnd->rowOf(id);
+        ASSERT_TRUE(holder) << id;
+        const auto drawn = drawnBy(holder);
+        ASSERT_TRUE(drawn) << id << " " << when;
+        const engine::Rect box = holder->getWorldBoundingBox();
+        EXPECT_NEAR(drawn->minY(), box.minY(), 0.5) << id << " " << when;
+        EXPECT_NEAR(drawn->maxY(), box.maxY(), 0.5) << id << " " << when;
+        EXPECT_GE(drawn->minX(), box.minX() - 0.5) << id << " " << when;
+        EXPECT_LE(drawn->maxX(), box.maxX() + 0.5) << id << " " << when;
+        EXPECT_NEAR(box.minX(), view.minX(), 0.5) << "the holder spans the list's width";
+        EXPECT_NEAR(box.maxX(), view.maxX(), 0.5);
+    };
+    // Race 1: four machines and a badge; 2: one machine, entered; 3: none; 5: the widest countdown.
+    for (std::int64_t id : {1, 2, 3, 4, 5}) expectHolderFits(id, "shut");
+    wnd->moveButton(row(*wnd, 1), 4);
+    frames(40);
+    ASSERT_FLOAT_EQ(control(row(*wnd, 1), "Panel_1")->getContentSize().width, 970);
+    expectHolderFits(1, "open");
+    // The section titles are laid out at the list's width already: what they draw stays in their height.
+    for (const auto& child : list->getInnerContainer().getChildren()) {
+        if (text(child, "Text_1") == "(none)") continue;
+        const auto drawn = drawnBy(child);
+        ASSERT_TRUE(drawn);
+        EXPECT_GE(drawn->minY(), child->getWorldBoundingBox().minY() - 0.5);
+        EXPECT_LE(drawn->maxY(), child->getWorldBoundingBox().maxY() + 0.5);
+    }
+}
+
+TEST_F(RaceTest, ARowSkippedFarBelowTheViewIsDrawnAndTouchableOnceScrolledIn) {
+    auto wnd = openLobby();
+    ASSERT_TRUE(wnd);
+    json list = json::array();
+    for (int id = 6; id <= 16; ++id) list.push_back(race(id, 0, 100));
+    list.push_back(race(1, 0, 301));  // four machines, at the bottom
+    wnd->raceLobbyReload(list);
+    // Draws meant for the holder's place, clipped or not: none at all while the list skips it.
+    auto drawsInto = [&](std::int64_t id) {
+        DrawRecorder recorder;
+        director().setRenderer(&recorder);
+        director().drawFrame();
+        director().setRenderer(nullptr);
+        const engine::Rect box = wnd->rowOf(id)->getWorldBoundingBox();
+        return std::count_if(recorder.asked.begin(), recorder.asked.end(), [&](const engine::Rect& r) {
+            return box.containsPoint({r.midX(), r.midY()});
+        });
+    };
+    EXPECT_EQ(drawsInto(1), 0);
+    EXPECT_GT(drawsInto(6), 0);
+    wnd->raceList()->jumpToBottom();
+    EXPECT_GT(drawsInto(1), 0);
+    EXPECT_EQ(drawsInto(6), 0);
+    release(control(row(*wnd, 1), "Button_move"));
+    EXPECT_TRUE(control(row(*wnd, 1), "arrow_left")->isVisible()) << "the arrow took the touch: the strip opens";
 }
 
 TEST_F(RaceTest, TheTabsSwitchPanels) {
