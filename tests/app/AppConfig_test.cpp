@@ -106,7 +106,9 @@ TEST_F(AppConfigTest, ABadUserValueIsNamedOnceAndTheValueBelowStays) {
         for (const auto& line : logLines) {
             if (!c.logPart || line.find(c.logPart) == std::string::npos) continue;
             ++named;
-            if (c.userText) EXPECT_NE(line.find("user.json"), std::string::npos) << line;  // names the file
+            if (c.userText) {
+                EXPECT_NE(line.find("user.json"), std::string::npos) << line;  // names the file
+            }
         }
         EXPECT_EQ(named, c.logPart ? 1 : 0);
     }
