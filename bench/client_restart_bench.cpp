@@ -16,6 +16,7 @@
 #include "app/GameStart.h"
 #include "app/Global.h"
 #include "bench/lobby_pieces.h"
+#include "engine/render/null_renderer.h"
 #include "engine/actions/action.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -25,7 +26,7 @@
 #include "engine/render/sdl_renderer.h"
 
 using namespace engine;
-using bench::NullRenderer;
+using engine::NullRenderer;
 using bench::Sway;
 
 namespace {

@@ -15,13 +15,14 @@
 
 #include "bench/flat_transform.h"
 #include "bench/lobby_pieces.h"
+#include "engine/render/null_renderer.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/actions/action.h"
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
 
 using namespace engine;
-using bench::NullRenderer;
+using engine::NullRenderer;
 using bench::Sway;
 
 namespace {

@@ -12,6 +12,7 @@
 #include "app/world/manager/SchedulerManager.h"
 #include "app/world/module/main_ui/MainBottomWnd.h"
 #include "bench/lobby_pieces.h"
+#include "engine/render/null_renderer.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -108,7 +109,7 @@ struct Drag {
 void BM_PanelDragFrame(benchmark::State& state) {
     Bench bench;
     auto bar = bench.addBar(static_cast<int>(state.range(0)));
-    bench::NullRenderer renderer;
+    engine::NullRenderer renderer;
     engine::Director::instance().setRenderer(&renderer);
     Drag drag(bench, *bar);
     for (auto _ : state) drag.frame();
@@ -146,7 +147,7 @@ void BM_PanelDragRatio(benchmark::State& state) {
     Bench bench;
     auto small = bench.addBar(1);
     auto large = bench.addBar(100);
-    bench::NullRenderer renderer;
+    engine::NullRenderer renderer;
     engine::Director::instance().setRenderer(&renderer);
     std::unique_ptr<Drag> drag;
     const auto [smallTime, largeTime] = alternateTurns(

@@ -23,6 +23,7 @@
 #include "app/world/module/main_ui/UICenterManager.h"
 #include "bench/client_run.h"
 #include "bench/lobby_pieces.h"
+#include "engine/render/null_renderer.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
 #include "engine/core/director.h"
@@ -116,7 +117,7 @@ void BM_LobbyDragFrameNoDrawing(benchmark::State& state) {
         state.SkipWithError("no lobby screen");
         return;
     }
-    bench::NullRenderer renderer;
+    engine::NullRenderer renderer;
     Director::instance().setRenderer(&renderer);
     for (auto _ : state) lobby.step();
     Director::instance().setRenderer(nullptr);

@@ -25,6 +25,7 @@
 #include "app/world/module/game/GameWnd.h"
 #include "app/world/module/game/WheelCell.h"
 #include "bench/lobby_pieces.h"
+#include "engine/render/null_renderer.h"
 #include "bench/thread_cpu_clock.h"
 #include "engine/base/clock.h"
 #include "engine/base/log.h"
@@ -195,7 +196,7 @@ private:
 template <class Frame>
 void measure(benchmark::State& state, Machine& machine, Frame frame) {
     auto& director = engine::Director::instance();
-    bench::NullRenderer nothing;
+    engine::NullRenderer nothing;
     engine::OffscreenTarget target(1024, 768);
     director.screen().frameSize = {1024, 768};
     if (state.range(0) == 1 && !target.valid()) {

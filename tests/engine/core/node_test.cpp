@@ -5,7 +5,7 @@
 #include "engine/core/director.h"
 #include "engine/render/renderer.h"
 #include "support/engine_fixture.h"
-#include "support/null_renderer.h"
+#include "engine/render/null_renderer.h"
 
 using namespace engine;
 
@@ -170,7 +170,7 @@ public:
     void draw(Renderer&, const DrawState& state) override { drawn = state.transform; }
 };
 
-using NoRenderer = testing_support::NullRenderer;
+using NoRenderer = engine::NullRenderer;
 
 TEST_F(NodeTest, TransformKeptBetweenVisitsFollowsEveryChangeAndANewParent) {
     auto root = Node::create();

@@ -3,7 +3,7 @@
 #include "engine/ui/scroll_view.h"
 #include "engine/ui/text.h"
 #include "support/engine_fixture.h"
-#include "support/null_renderer.h"
+#include "engine/render/null_renderer.h"
 
 using namespace engine;
 using namespace engine::ui;
@@ -137,7 +137,7 @@ TEST_F(ScrollViewTest, CullingSkipsTheRowsOutsideTheViewAndIsOffByDefault) {
         view->getInnerContainer().addChild(row);
         rows.push_back(row);
     }
-    testing_support::NullRenderer renderer;
+    engine::NullRenderer renderer;
     auto drawn = [&] {
         std::vector<int> out;
         for (auto& row : rows) {
