@@ -127,8 +127,11 @@ LoadedLayout LayoutLoader::loadFromJson(const nlohmann::json& doc, const std::st
 }
 
 std::optional<nlohmann::json> LayoutLoader::readDocument(const std::string& path) {
+    return parseDocument(path, FileUtils::instance().fullPathForFilename(path));
+}
+
+std::optional<nlohmann::json> LayoutLoader::parseDocument(const std::string& path, const std::string& full) {
     auto& files = FileUtils::instance();
-    std::string full = files.fullPathForFilename(path);
     if (full.empty() || !files.isFileExist(full)) {
         logWarning("layout " + path + ": file not found");
         return std::nullopt;
@@ -153,7 +156,7 @@ LoadedLayout LayoutLoader::load(const std::string& path) {
         stamped && it != documents_.end() && it->second.size == size && it->second.modified == modified)
         return loadFromJson(*it->second.json, path);
 
-    auto doc = readDocument(path);
+    auto doc = parseDocument(path, full);
     if (!doc) {
         documents_.erase(full);
         return {};

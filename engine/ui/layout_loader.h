@@ -59,6 +59,8 @@ public:
     static void applyCommon(Node& node, const nlohmann::json& json);
 
 private:
+    // readDocument for a path already resolved to `full` (empty when not found).
+    static std::optional<nlohmann::json> parseDocument(const std::string& path, const std::string& full);
     LayoutLoader();
     NodePtr build(const nlohmann::json& json, const std::string& source, int depth);
 
