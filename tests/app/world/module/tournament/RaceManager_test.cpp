@@ -227,7 +227,7 @@ TEST_F(RaceTest, TheWinPopupShowsItsTextsIgnoresTheBackdropAndClosesOnItsSeventh
     ASSERT_TRUE(win);
     EXPECT_EQ(text(win->csb, "Text_rank"), "#2");
     EXPECT_EQ(text(win->csb, "Text_prize"), "9999M");
-    capture("tournament_win_popup.png");
+    capture("tournament_win_popup");
     tapAt(5, 5);
     EXPECT_TRUE(manager->m_racewinwnd()) << "a release on the backdrop does not close it";
     for (int tick = 1; tick <= 6; ++tick) manager->onUpdate(1, 1000 * tick);
@@ -360,7 +360,7 @@ TEST_F(RaceTest, TheFourMachineStripSlidesOpenAndShutBackToWhereItBegan) {
     EXPECT_FLOAT_EQ(arrow->getPositionX(), x0 + 630);
     EXPECT_FLOAT_EQ(strip->getContentSize().width, 970);
     for (const auto& icon : strip->getChildren()) EXPECT_TRUE(icon->isVisible());
-    capture("tournament_strip_open.png");
+    capture("tournament_strip_open");
     wnd->moveButton(r, 4);
     frames(40);
     EXPECT_FLOAT_EQ(arrow->getPositionX(), x0);
@@ -509,7 +509,7 @@ TEST_F(RaceTest, TheDetailsPopupShowsItsTabsPrizesAndMachinesAndLiveLeavesForThe
     auto cell3 = machines->getInnerContainer().getChildByTag(3);
     EXPECT_FLOAT_EQ(cell3->getPositionX(), 0);
     EXPECT_EQ(control<engine::Sprite>(cell3, "Sprite_theme")->spriteFrameName(), "gameList_theme_3.png");
-    capture("tournament_details_popup.png");
+    capture("tournament_details_popup");
     more->onTabChanged(3);
     EXPECT_TRUE(control(more->csb, "Node_tab_3")->isVisible());
     EXPECT_FALSE(control(more->csb, "Node_tab_1")->isVisible());
@@ -616,7 +616,7 @@ TEST_F(RacePanelTest, ItSlidesInAndOutShiftingTheView) {
     EXPECT_FLOAT_EQ(p->csb->getPositionX(), 0);
     EXPECT_FALSE(control(p->csb, "Node_process")->isVisible());
     EXPECT_TRUE(control(p->csb, "Node_left")->isVisible());
-    capture("tournament_race_panel.png");
+    capture("tournament_race_panel");
     p->onHide();
     EXPECT_FLOAT_EQ(p->csb->getPositionX(), -width);
     EXPECT_EQ(shifts, (std::vector<float>{width / 2, 0}));
