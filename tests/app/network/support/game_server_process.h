@@ -1,13 +1,14 @@
 #pragma once
 // The stand-in game server run as its own program on free loopback ports, and its control channel.
-#include <sys/types.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "support/child_program.h"
 
 namespace network_test {
 
@@ -37,7 +38,7 @@ public:
     int heldCount() const;
 
 private:
-    pid_t pid_ = -1;
+    std::unique_ptr<testing_support::ChildProgram> program_;
     std::uint16_t gamePort_ = 0, authPort_ = 0, bindPort_ = 0;
     std::string authority_;
     std::string problem_;

@@ -3,14 +3,8 @@
 #if defined(LUMATIDE_GAME_SERVER_PROGRAM) && defined(LUMATIDE_DOWNLOAD_SERVER_PROGRAM) && \
     defined(LUMATIDE_DOWNLOAD_PACK_PROGRAM)
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "app/GameStart.h"
@@ -31,8 +25,6 @@
 #include "engine/ui/text.h"
 #include "support/store_keys.h"
 
-extern char** environ;
-
 namespace playthrough {
 namespace {
 
@@ -52,44 +44,6 @@ void collect(const engine::NodePtr& node, const std::string& name, int tag, engi
 
 }  // namespace
 
-ServerProgram::ServerProgram(const std::string& program, std::vector<std::string> args,
-                             const std::filesystem::path& portFile) {
-    std::filesystem::remove(portFile);
-    args.insert(args.begin(), program);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
-        pid_ = -1;
-        problem_ = "cannot run " + program;
-        return;
-    }
-    const auto cap = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < cap) {
-        std::ifstream in(portFile);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!text.empty() && text.back() == '\n') {
-            portText_ = text.substr(0, text.size() - 1);
-            return;
-        }
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            pid_ = -1;
-            problem_ = program + " ended at start-up";
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    problem_ = program + " wrote no port file within twenty seconds";
-}
-
-ServerProgram::~ServerProgram() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-}
-
 void PlaythroughTest::SetUpTestSuite() {
     // One folder per test process: test runners start processes side by side.
     folder = std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / "test-playthrough" / std::to_string(::getpid());
@@ -105,11 +59,11 @@ void PlaythroughTest::SetUpTestSuite() {
             pack("theme --root '" + root.string() + "' --id " + entry.path().filename().string() +
                  " --version 1.0.0 --from '" + entry.path().string() + "/' --list 1");
     startGameServer({"--game-port", "0", "--auth-port", "0"});
-    downloadServer = std::make_unique<ServerProgram>(
+    downloadServer = std::make_unique<testing_support::ChildProgram>(
         LUMATIDE_DOWNLOAD_SERVER_PROGRAM,
         std::vector<std::string>{"--root", root.string(), "--port", "0", "--port-file",
                                  (folder / "download-port").string(), "--quiet"},
-        folder / "download-port");
+        folder / "download-port", [](const std::string& text) { return text.back() == '\n'; });
     slots = "http://127.0.0.1:" + downloadServer->portText() + "/slots/";
 }
 

@@ -25,6 +25,7 @@
 #include "app/network/support/game_server_process.h"
 #include "engine/core/node.h"
 #include "support/app_fixture.h"
+#include "support/child_program.h"
 #include "support/screenshot.h"
 
 class GameWnd;
@@ -32,22 +33,6 @@ class GameWnd;
 namespace playthrough {
 
 // A stand-in program started with its flags; it writes a port file once listening.
-class ServerProgram {
-public:
-    ServerProgram(const std::string& program, std::vector<std::string> args, const std::filesystem::path& portFile);
-    ~ServerProgram();
-    ServerProgram(const ServerProgram&) = delete;
-    ServerProgram& operator=(const ServerProgram&) = delete;
-
-    // The port file's text, empty when the program did not come up.
-    const std::string& portText() const { return portText_; }
-    const std::string& problem() const { return problem_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string portText_, problem_;
-};
-
 class PlaythroughTest : public testing_support::AppTest {
 protected:
     using json = nlohmann::json;
@@ -119,7 +104,7 @@ protected:
     static void startGameServer(const std::vector<std::string>& ports);
     static void restartGameServer();
     static inline std::unique_ptr<network_test::GameServerProcess> gameServer;
-    static inline std::unique_ptr<ServerProgram> downloadServer;
+    static inline std::unique_ptr<testing_support::ChildProgram> downloadServer;
     static inline std::string slots;  // the download server's /slots address
     static inline std::filesystem::path folder;
     testing_support::SceneShooter shooter;
