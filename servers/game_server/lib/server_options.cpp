@@ -127,6 +127,7 @@ std::string usageText() {
          "  --store-debug       accept the store's test product for any goods id\n"
          "  --friends-file FILE every archive's friend list and friend players (JSON: friendids, players)\n"
          "  --first-chest-seconds N  a new player's first chest is due N seconds after the archive is made\n"
+         "  --hold-cap-seconds N  a held request waits at most N seconds for its release (default 120)\n"
          "  --state FILE        keep the players, ledger, stored replies and fault plan in FILE, read at\n"
          "                      start and rewritten after every request\n"
          "  --fixture FILE      JSON {\"commands\": [control commands]} run at a first start (no state yet)\n"
@@ -218,13 +219,17 @@ std::optional<LaunchOptions> parseLaunchOptions(const std::vector<std::string>& 
         if (!full) return fail("--fixture: \"" + value + "\": " + problem);
         options.server.fixture.push_back(std::move(*full));
       }
-    } else if (flag == "--first-chest-seconds") {
+    } else if (flag == "--first-chest-seconds" || flag == "--hold-cap-seconds") {
       long long seconds = 0;
       const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
       if (ec != std::errc() || end != value.data() + value.size() || value.empty() || seconds < 0) {
-        return fail("--first-chest-seconds needs a whole number of 0 or more, not \"" + value + "\"");
+        return fail(flag + " needs a whole number of 0 or more, not \"" + value + "\"");
       }
-      options.server.firstChestSeconds = seconds;
+      if (flag == "--hold-cap-seconds") {
+        options.server.holdCap = std::chrono::seconds(seconds);
+      } else {
+        options.server.firstChestSeconds = seconds;
+      }
     } else if (flag == "--cert-dir") {
       options.server.certDir = value;
     } else if (flag == "--port-file") {

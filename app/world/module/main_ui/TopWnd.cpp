@@ -406,7 +406,9 @@ void TopWnd::onWifi() {
 void TopWnd::updateDailyState(bool shown) {
     auto dial = control("Button_dial");
     if (!shown) {
+        // A played wheel's button goes, and its turning with it.
         showNode(dial, false);
+        if (dial) dial->stopActionByTag(kDialTag);
         return;
     }
     if (dial) {

@@ -141,7 +141,10 @@ std::shared_ptr<BaseWnd> ShopManager::_openShopSaleWnd(const WndArgs&) {
     return wnd;
 }
 
-void ShopManager::_closeShopSaleWnd(const WndArgs&) { m_shopSaleWnd.close(); }
+void ShopManager::_closeShopSaleWnd(const WndArgs&) {
+    m_shopSaleWnd.close();
+    stopSaleJob();
+}
 
 std::shared_ptr<BaseWnd> ShopManager::_openGoldenEggWnd(const WndArgs&) {
     return m_goldenEggWnd.open(MSG_LAYER, WND_NAME::GOLDEN_EGG_WND,
@@ -150,7 +153,7 @@ std::shared_ptr<BaseWnd> ShopManager::_openGoldenEggWnd(const WndArgs&) {
 
 void ShopManager::_closeGoldenEggWnd(const WndArgs&) { m_goldenEggWnd.close(); }
 
-// One job for the run: a soft restart empties the scheduler and makes a new manager.
+// One job while the offer is open: it only drives the open window's countdown.
 void ShopManager::startSaleJob() {
     if (m_saleHandler != 0) return;
     callMgr(global().schedulerMgr, "schedulerMgr:register", [this](SchedulerManager& scheduler) {
@@ -162,6 +165,13 @@ void ShopManager::startSaleJob() {
             kSaleJobIntervalMs, true);
         scheduler.start();
     });
+}
+
+void ShopManager::stopSaleJob() {
+    if (m_saleHandler == 0) return;
+    callMgr(global().schedulerMgr, "schedulerMgr:unregister",
+            [this](SchedulerManager& scheduler) { scheduler.unregister(m_saleHandler); });
+    m_saleHandler = 0;
 }
 
 void ShopManager::onSaleTick(std::int64_t nowMs) {

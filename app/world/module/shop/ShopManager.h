@@ -91,7 +91,7 @@ public:
     void _closeShopSaleWnd(const WndArgs& args);
     std::shared_ptr<BaseWnd> _openGoldenEggWnd(const WndArgs& args);
     void _closeGoldenEggWnd(const WndArgs& args);
-    // The sale job's handle; 0 until the sale offer first opens.
+    // The sale job's handle while the sale offer is open, else 0.
     int saleJob() const { return m_saleHandler; }
     // The windows while they are open.
     std::shared_ptr<ShopWnd> shopWnd() { return m_shopWnd.get(); }
@@ -107,6 +107,7 @@ private:
     // The oldest waiting report, taken off the list; an empty one when none waits.
     Report takeOldestReport(std::string_view reply);
     void startSaleJob();
+    void stopSaleJob();
     void onSaleTick(std::int64_t nowMs);
 
     std::shared_ptr<int> lifeToken_ = std::make_shared<int>(0);

@@ -21,6 +21,10 @@ TEST(ServerOptions, DefaultsSuitLocalPlay) {
   EXPECT_FALSE(options->server.bindPort);
   EXPECT_TRUE(options->server.misbehaviours.empty());
   EXPECT_TRUE(options->server.verbose);
+  EXPECT_EQ(options->server.holdCap, std::chrono::seconds(120));
+  const auto capped = parse({"--hold-cap-seconds", "5"});
+  ASSERT_TRUE(capped);
+  EXPECT_EQ(capped->server.holdCap, std::chrono::seconds(5));
 }
 
 TEST(ServerOptions, FlagsWinOverTheConfigurationFile) {
@@ -93,6 +97,7 @@ TEST(ServerOptions, BadInputIsRefusedWithAReason) {
       {"--game-port", "70000"},      {"--game-port"},       {"--auth-port", "x"},
       {"--misbehave", "[]"},         {"--frobnicate", "1"}, {"--config", (folder.path() / "none.json").string()},
       {"--config", config.string()}, {"--seed", "-1"},      {"--seed", "7x"},
+      {"--hold-cap-seconds", "-1"},  {"--hold-cap-seconds", "soon"},
   };
   for (const auto& arguments : cases) {
     std::string error;

@@ -186,8 +186,10 @@ TEST_F(TopWndTest, WheelOpensItselfOncePerRunOnTheDaysFirstEntry) {
     auto second = makeBar();
     second->updateDailyState(true);
     EXPECT_EQ(wheel.opens, 1);
+    EXPECT_EQ(second->control("Button_dial")->getNumberOfRunningActions(), 1u) << "a ready wheel's button turns";
     second->updateDailyState(false);
     EXPECT_FALSE(shown(*second, "Button_dial"));
+    EXPECT_EQ(second->control("Button_dial")->getNumberOfRunningActions(), 0u) << "a hidden button stops turning";
 }
 
 TEST_F(TopWndTest, ThirteenReleasesOnTheNetworkIconOpenTheOverlayAndTwelveDoNot) {

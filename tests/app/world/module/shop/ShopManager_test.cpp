@@ -106,7 +106,7 @@ TEST_F(ShopManagerTest, TheShippedCatalogueHoldsWhatTheWindowsNeed) {
     EXPECT_EQ(shop().getBetByLevel(), 20);
 }
 
-TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceMakesOneWindowAndRegistersOneJob) {
+TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceMakesOneWindowAndRegistersOneJobThatEndsWithIt) {
     runLobby();
     auto& scheduler = *global().schedulerMgr;
     const std::size_t jobs = scheduler.jobCount();
@@ -125,6 +125,11 @@ TEST_F(ShopManagerTest, OpeningTheSaleOfferTwiceMakesOneWindowAndRegistersOneJob
     popwnd().hide(WND_NAME::SHOP_SALE_WND);
     EXPECT_FALSE(shop().shopSaleWnd());
     EXPECT_FALSE(first->getParent()) << "closing destroys the window";
+    EXPECT_EQ(shop().saleJob(), 0);
+    EXPECT_EQ(scheduler.jobCount(), jobs) << "the job goes with the window";
+    popwnd().open(WND_NAME::SHOP_SALE_WND);
+    director().mainLoop(0.0f);
+    EXPECT_NE(shop().saleJob(), 0) << "a new offer ticks again";
 }
 
 }  // namespace
