@@ -1,8 +1,11 @@
 // The soak: a bot plays spins through the machine's Spin button on the test clock, by the same harness
-// rule as the play-through, against both stand-in programs. Every few hundred spins it goes back to the
-// lobby (the wheel when it is ready), and sometimes the stand-in holds a spin's reply past the client's
-// time-out before it lets it go. At every quiet point the client's balance is the ledger's; at every
-// lobby visit the counters are back at the first visit's; the resident size is sampled every 500 spins.
+// rule as the play-through, against both stand-in programs, under the stand-in's fault plan. A spin
+// counts only when the machine waits for the player and the touch starts it. Every few hundred spins it
+// goes back to the lobby: the wheel or the chest when ready, a purchase when the balance runs low, a
+// gift collected. A held reply is waited out on the client's clock (a late one then released, a silent
+// one never). At every quiet point the client's balance is the ledger's, less the gifts it shows only
+// at the next sign-in; at every lobby visit the counters are back at the first visit's; a screen that
+// does not move for 600 frames fails with a screenshot; the resident size is sampled every 500 spins.
 //
 // LUMATIDE_SOAK_SPINS sets the spins (300 by default, the test command's run; bench/soak.sh runs
 // 10,000). A summary is printed and kept in the build folder (soak-summary.txt).
@@ -450,7 +453,13 @@ protected:
             const std::size_t run = static_cast<std::size_t>(
                 std::upper_bound(runStarts.begin(), runStarts.end(), i) - runStarts.begin());
             const std::string serial = entry.contains("serial") ? entry["serial"].dump() : "";
-            EXPECT_TRUE(seen.insert({run, cause, serial}).second) << "a resend added to the ledger: " << entry.dump();
+            if (!seen.insert({run, cause, serial}).second) {
+                std::string around;
+                for (std::size_t k = i > 8 ? i - 8 : 0; k <= i; ++k) around += "\n  " + entries[k].dump();
+                std::string starts;
+                for (std::size_t at : runStarts) starts += " " + std::to_string(at);
+                ADD_FAILURE() << "a resend added to the ledger: " << entry.dump() << around << "\nrun starts:" << starts;
+            }
         }
     }
     std::vector<std::size_t> runStarts;  // the ledger's length at each restart and sign-in again
