@@ -75,7 +75,12 @@ protected:
         if (!inScene("MainScene")) {
             ASSERT_TRUE(touch("Button_facebook"));
         }
-        if (!untilReal([&] { return inScene("MainScene"); }, 250)) {
+        // A sign-in request can meet the connection-lost dialog too: the player reconnects.
+        const bool in = untilReal([&] {
+            if (find("Button_conn") && !networkQuiet()) touch("Button_conn");
+            return inScene("MainScene");
+        }, 250);
+        if (!in) {
             stuck("signing in");
             return;
         }
