@@ -187,8 +187,6 @@ void HttpClient::Update() {
     if (m_wwwTime <= TIME_OUT) return;
     engine::logError("http: the request in flight timed out");
     m_statu = STATU::WAIT;
-    // Given up: its transfer would otherwise hold a connection until the library's own time-out.
-    if (m_curWWW) layer_->cancel(*m_curWWW);
     m_curWWW.reset();
     closeWaitLayer();
     manager_.onHttpRequestError();

@@ -4,7 +4,8 @@
 // goes back to the lobby: the wheel or the chest when ready, a purchase when the balance runs low, a
 // gift collected. A held reply is waited out on the client's clock (a late one then released, a silent
 // one never). At every quiet point the client's balance is the ledger's, less the gifts it shows only
-// at the next sign-in; at every lobby visit the counters are back at the first visit's; a screen that
+// at the next sign-in; at every lobby visit the counters are back at the first visit's (the timers and
+// jobs at the run's first visit's: each run has its own); a screen that
 // does not move for 600 frames fails with a screenshot; the resident size is sampled every 500 spins.
 //
 // LUMATIDE_SOAK_SPINS sets the spins (300 by default, the test command's run; bench/soak.sh runs
@@ -107,7 +108,11 @@ protected:
         }
     }
     // A new sign-in is on its way: from its lobby-entry reply on, the client shows every gift collected.
-    void noteSignIn() { runStarts.push_back(ledger().value("entries", json::array()).size()); }
+    // A new run of the client has its own timers and scheduler: their baseline is its first visit's.
+    void noteSignIn() {
+        runStarts.push_back(ledger().value("entries", json::array()).size());
+        runTimed.reset();
+    }
     // After the server's exit message the client sends nothing more: the player starts it again.
     void restartAfterExit() {
         noteSignIn();
@@ -143,19 +148,6 @@ protected:
             if (!handled) return;
         }
     }
-    // Frames until `done`, failing with a screenshot when the screen does not move for kStuckFrames.
-    bool untilMoving(const std::function<bool()>& done, const std::string& what) {
-        std::string last;
-        for (int still = 0; !HasFatalFailure();) {
-            if (done()) return true;
-            const std::string now = screen();
-            still = now == last ? still + 1 : 0;
-            last = now;
-            if (still >= kStuckFrames) return stuck(what);
-            frame(kBotFrameMs);
-        }
-        return false;
-    }
     bool stuck(const std::string& what) {
         screenshot("soak-stuck");
         dumpLog();
@@ -186,7 +178,8 @@ protected:
         FAIL() << "machine " << id << " does not open";
     }
     void leaveMachine() {
-        ASSERT_TRUE(untilMoving([&] { return spinReady(); }, "before leaving the machine"));
+        // A visit may come in a free-spin run: the bot plays it out, faults and all, first.
+        ASSERT_TRUE(settleMachine(true)) << "before leaving the machine";
         ASSERT_TRUE(touch("Button_lobby"));
         frames(15);
         ASSERT_TRUE(touch("Button_yes"));
@@ -282,11 +275,26 @@ protected:
         frames(30);
         ++visits;
         // What the visit's last touches set going (a closing window's fade, a count-up) ends by itself.
-        if (baseline) until([&] { return clientCounters() == *baseline; }, 300);
+        // The scene's counts against the first visit's; the timers and jobs against this run's first visit.
+        const auto atBaseline = [&](const ClientCounters& c) {
+            const auto& e = c.engine;
+            const auto& b = baseline->engine;
+            return e.nodes == b.nodes && e.actions == b.actions && e.touchListeners == b.touchListeners &&
+                   e.keyListeners == b.keyListeners && c.heldWindows == baseline->heldWindows &&
+                   (!runTimed || (e.timers == runTimed->first && c.jobs == runTimed->second));
+        };
+        if (baseline)
+            until([&] { return atBaseline(clientCounters()); }, 300);
+        else
+            frames(300);
         const ClientCounters now = clientCounters();
         if (!baseline) baseline = now;
-        EXPECT_EQ(now, *baseline) << "lobby visit " << when << ": " << now.describe()
-                                  << "\nbaseline: " << baseline->describe() << "\nrunning actions on: " << busyNodes();
+        else ++compared;
+        if (!runTimed) runTimed = {now.engine.timers, now.jobs};
+        EXPECT_TRUE(atBaseline(now)) << "lobby visit " << when << ": " << now.describe() << "\nbaseline: "
+                                     << baseline->describe() << ", this run's timers and jobs "
+                                     << runTimed->first << " " << runTimed->second
+                                     << "\nrunning actions on: " << busyNodes();
         expectBalance("lobby visit " + when);
         enterMachine(kMachine);
     }
@@ -469,9 +477,10 @@ protected:
     }
     std::vector<std::size_t> runStarts;  // the ledger's length at each restart and sign-in again
     std::optional<ClientCounters> baseline;  // the counters at the end of the first lobby visit
+    std::optional<std::pair<std::size_t, std::size_t>> runTimed;  // timers and jobs at this run's first visit
     std::set<long long> waitedOut;           // held requests (record indices) the bot has waited out
 
-    int visits = 0, restarts = 0, serverRestarts = 0;
+    int visits = 0, compared = 0, restarts = 0, serverRestarts = 0;
     bool signedInAgain = false;  // the last spin ended in the already-signed-in dialog's restart
     std::map<std::string, int> closed;   // popups the bot closed, by window
     std::map<std::string, int> held;     // held replies waited out, by kind
@@ -480,7 +489,7 @@ protected:
 
 TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLobbyBaseline) {
     const int spins = envInt("LUMATIDE_SOAK_SPINS", 300);
-    const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 100);
+    const int visitEvery = envInt("LUMATIDE_SOAK_VISIT_EVERY", 50);
     // The fault plan on the spins: replies held late or never, 500 before and after acting, garbled
     // bodies, the exit message, 401, restarts of the stand-in.
     const json rates = {{"silent", 0.02},  {"late", 0.02},      {"status500", 0.03}, {"acted500", 0.03},
@@ -507,7 +516,9 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
         if (clientGold() < bet) visitLobby(low, "to buy before spin " + std::to_string(spin));
         ASSERT_TRUE(touch("Button_Spin"));
         // The machine takes the touch at its next step.
-        until([&] { return !machine() || machine()->gameState != GameState::PAYOUT && machine()->gameState != GameState::READY; }, 10, 10);
+        until([&] {
+            return !machine() || (machine()->gameState != GameState::PAYOUT && machine()->gameState != GameState::READY);
+        }, 10, 10);
         ASSERT_TRUE(machine());
         if (machine()->gameState != GameState::SPINNING) {
             screenshot("soak-no-spin");
@@ -552,8 +563,8 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     summary << "\nclosed by the bot:";
     for (const auto& [wnd, count] : closed) summary << " " << wnd << " " << count;
     summary << "\n"
-            << "checks: balance = ledger less gifts not yet shown at every quiet point, counters at the lobby baseline ("
-            << (baseline ? baseline->describe() : std::string("no visit"))
+            << "checks: balance = ledger less gifts not yet shown at every quiet point, counters at the lobby baseline at "
+            << compared << " visits (last: " << (baseline ? baseline->describe() : std::string("no visit"))
             << "), each spin serial once in the ledger: " << (HasFailure() ? "FAILED" : "passed") << "\n"
             << "resident MiB:";
     for (const auto& [at, mib] : samples) summary << " " << at << ":" << static_cast<int>(mib * 10) / 10.0;

@@ -113,7 +113,7 @@ void PlaythroughTest::SetUpTestSuite() {
 }
 
 void PlaythroughTest::startGameServer(const std::vector<std::string>& ports) {
-    // A held request the client has given up on frees its server thread soon (the soak's silent replies).
+    // A held reply the client has given up on frees its server thread soon (the soak's silent replies).
     std::vector<std::string> flags = {"--store-public-key", testing_support::storeTestKeys().publicKey, "--state",
                                       (folder / "game-state.json").string(), "--hold-cap-seconds", "5"};
     flags.insert(flags.end(), ports.begin(), ports.end());
