@@ -68,8 +68,9 @@ void PlaythroughTest::SetUpTestSuite() {
 }
 
 void PlaythroughTest::startGameServer(const std::vector<std::string>& ports) {
+    // A held reply the client has given up on frees its server thread soon (the soak's silent replies).
     std::vector<std::string> flags = {"--store-public-key", testing_support::storeTestKeys().publicKey, "--state",
-                                      (folder / "game-state.json").string()};
+                                      (folder / "game-state.json").string(), "--hold-cap-seconds", "5"};
     flags.insert(flags.end(), ports.begin(), ports.end());
     gameServer = std::make_unique<network_test::GameServerProcess>(LUMATIDE_GAME_SERVER_PROGRAM, folder / "game", 34,
                                                                    flags);
