@@ -187,6 +187,9 @@ void HttpClient::Update() {
     if (m_wwwTime <= TIME_OUT) return;
     engine::logError("http: the request in flight timed out");
     m_statu = STATU::WAIT;
+    // Given up, so ended: left running, the HTTP library would post it again by itself if the server
+    // dropped its kept-alive connection, and an old serial could reach the server after newer ones.
+    if (m_curWWW) layer_->cancel(*m_curWWW);
     m_curWWW.reset();
     closeWaitLayer();
     manager_.onHttpRequestError();

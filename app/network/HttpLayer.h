@@ -14,6 +14,8 @@ public:
     virtual RequestId send(engine::HttpRequest request) = 0;
     // Transfers not yet completed.
     virtual std::size_t activeCount() const = 0;
+    // Ends a transfer that nobody waits for any more; its completion is never called.
+    virtual void cancel(RequestId) {}
 };
 
 // The engine's HTTP client, pumped by the frame loop.
@@ -21,6 +23,7 @@ class EngineHttpLayer final : public HttpLayer {
 public:
     RequestId send(engine::HttpRequest request) override { return client_.send(std::move(request)); }
     std::size_t activeCount() const override { return client_.activeCount(); }
+    void cancel(RequestId id) override { client_.cancel(id); }
     engine::HttpClient& client() { return client_; }
 
 private:

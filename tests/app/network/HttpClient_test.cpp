@@ -159,6 +159,22 @@ TEST_F(TransportHttpClientTest, AnUnansweredRequestTimesOutOnThe21stTickAndIsRet
     EXPECT_EQ(http->last().request.body, first.request.body);
 }
 
+TEST_F(TransportHttpClientTest, TheTransferOfATimedOutRequestIsCancelledAndItsRetryIsNot) {
+    send(61);
+    const auto first = http->last().id;
+    ticks(20);
+    EXPECT_TRUE(http->cancelled.empty()) << "still waited for";
+    tick();
+    EXPECT_EQ(http->cancelled, std::vector<HttpLayer::RequestId>{first}) << "nobody waits for it any more";
+    services->pressRetry();
+    ticks(2);
+    ASSERT_EQ(http->sent.size(), 2u);
+    http->answer(http->last().id, 200, "serial: 2\r\n", reply({message(62, "query_lottery_info_success_s2c")}));
+    tick();
+    EXPECT_EQ(delivered.size(), 1u);
+    EXPECT_EQ(http->cancelled.size(), 1u);
+}
+
 TEST_F(TransportHttpClientTest, ACompletionAfterTheTimeOutIsIgnored) {
     send(61);
     auto first = http->last();

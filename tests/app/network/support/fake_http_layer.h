@@ -23,6 +23,8 @@ public:
         return id;
     }
     std::size_t activeCount() const override { return open.size(); }
+    // Noted only: a test may still complete the request, as a transfer finishing at that moment would.
+    void cancel(RequestId id) override { cancelled.push_back(id); }
 
     // Completes a request with an answer: the status, the raw header block and the body.
     void answer(RequestId id, int status, const std::string& headerText, const std::string& body) {
@@ -51,6 +53,7 @@ public:
 
     std::vector<Sent> sent;
     std::map<RequestId, engine::HttpRequest> open;
+    std::vector<RequestId> cancelled;
     RequestId lastId = 0;
 
 private:
