@@ -302,8 +302,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::SHOP_WND); }, 300));
     frames(15);
     if (global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND)) {
-        touchAt(5, 5);
-        ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::SHOP_SALE_WND); }, 60));
+        ASSERT_TRUE(closeByTouchOutside(WND_NAME::SHOP_SALE_WND, 60));
     }
     frames(15);
     screenshot("07-lobby");
@@ -320,8 +319,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
         << "the treasure window opens";
     frames(10);
     if (global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_INTRO_WND)) {
-        touchAt(5, 5);
-        ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::ACTIVITY_INTRO_WND); }, 60));
+        ASSERT_TRUE(closeByTouchOutside(WND_NAME::ACTIVITY_INTRO_WND, 60));
     }
     frames(15);
     screenshot("08-treasure");
@@ -357,8 +355,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300));
     frames(30);
     screenshot("10-card-detail");
-    touchAt(5, 5);
-    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::CARDINFO_WND); }, 300))
+    ASSERT_TRUE(closeByTouchOutside(WND_NAME::CARDINFO_WND, 300))
         << "a touch outside closes the detail";
     ASSERT_TRUE(touch("Button_return"));
     ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::CARD_WND); }, 300)) << "back to the album";
@@ -375,8 +372,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     ASSERT_TRUE(until([&] { return global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
     frames(30);
     screenshot("11-coming-soon");
-    touchAt(5, 5);
-    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::UNOPENED_WND); }, 300));
+    ASSERT_TRUE(closeByTouchOutside(WND_NAME::UNOPENED_WND, 300));
     expectBalanceIsTheLedgers("after the cup");
 
     // 9. Friends, after the stations that compare balances at once: a collected gift reaches the
@@ -448,8 +444,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     EXPECT_EQ(gift.value("friendids", json()), json({"fb-bob"})) << gift.dump();
     frames(15);
     screenshot("09-gift-sent");
-    touchAt(5, 5);
-    ASSERT_TRUE(until([&] { return !global().popwndMgr->isTrueOpen(WND_NAME::GIFTS_WND); }, 300))
+    ASSERT_TRUE(closeByTouchOutside(WND_NAME::GIFTS_WND, 300))
         << "a touch outside closes the inbox";
     EXPECT_EQ(clientGold(), beforeGift);
     EXPECT_EQ(ledgerBalance(), ledgerBeforeGift + 500) << "a sent gift costs the sender nothing";
@@ -485,7 +480,7 @@ TEST_F(PlayThrough, TheWholeGameFromEntryToExit) {
     screenshot("12-lobby");
     expectBalanceIsTheLedgers("after signing in again");
 
-    // 13. The Back key's exit confirmation, which the Parts give only to Android: a new start as the
+    // 13. The Back key's exit confirmation, which only Android has: a new start as the
     // phone would make it (the phone grants the runtime permissions), the lobby, Back; the alert's
     // "No" keeps the game, a second Back asks again and "Yes" ends it: the frame loop stops, and on
     // Android the process is left to the platform.

@@ -209,8 +209,7 @@ protected:
         ASSERT_TRUE(until([&] { return open(WND_NAME::ACTIVITY_TREASURE_WND); }, 300)) << "the treasure window";
         frames(10);
         if (open(WND_NAME::ACTIVITY_INTRO_WND)) {
-            touchAt(5, 5);
-            ASSERT_TRUE(until([&] { return !open(WND_NAME::ACTIVITY_INTRO_WND); }, 60));
+            ASSERT_TRUE(closeByTouchOutside(WND_NAME::ACTIVITY_INTRO_WND, 60));
         }
         frames(15);
         ASSERT_TRUE(touch("Button_push"));
@@ -237,8 +236,7 @@ protected:
             ASSERT_TRUE(until([&] { return !open(WND_NAME::SHOP_WND); }, 300));
             frames(15);
             if (open(WND_NAME::SHOP_SALE_WND)) {
-                touchAt(5, 5);
-                ASSERT_TRUE(until([&] { return !open(WND_NAME::SHOP_SALE_WND); }, 60));
+                ASSERT_TRUE(closeByTouchOutside(WND_NAME::SHOP_SALE_WND, 60));
             }
             ++visited["purchase"];
         }
@@ -259,8 +257,7 @@ protected:
         ASSERT_TRUE(settle());
         EXPECT_EQ(credits("friend-gift").size(), before + 1) << "the ledger credits the gift once";
         frames(15);
-        touchAt(5, 5);
-        ASSERT_TRUE(until([&] { return !open(WND_NAME::GIFTS_WND); }, 300)) << "a touch outside closes the inbox";
+        ASSERT_TRUE(closeByTouchOutside(WND_NAME::GIFTS_WND, 300)) << "a touch outside closes the inbox";
         ++visited["gift"];
     }
     // One lobby visit: what the lobby offers is taken, then the counters are back at the first visit's.

@@ -15,6 +15,7 @@
 #include "app/network/NetworkManager.h"
 #include "app/utils/int64.h"
 #include "app/utils/userdata_util.h"
+#include "app/world/manager/PopWindowManager.h"
 #include "app/world/manager/SceneManager.h"
 #include "app/world/module/game/GameManager.h"
 #include "app/world/module/game/GameWnd.h"
@@ -169,6 +170,11 @@ void PlaythroughTest::touchAt(float x, float y) {
     auto& events = director().eventDispatcher();
     events.touchBegan(0, {x, y});
     events.touchEnded(0, {x, y});
+}
+
+bool PlaythroughTest::closeByTouchOutside(std::string_view wnd, int limit) {
+    touchAt(5, 5);
+    return until([&] { return !global().popwndMgr->isTrueOpen(wnd); }, limit);
 }
 
 void PlaythroughTest::pressBack() {

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -58,6 +59,8 @@ protected:
     bool touch(const std::string& name, int tag = engine::Node::kInvalidTag);
     void touchNode(const engine::NodePtr& node);
     void touchAt(float x, float y);
+    // Touches outside every window and waits (up to `limit` frames) until window `wnd` has closed.
+    bool closeByTouchOutside(std::string_view wnd, int limit);
     void pressBack();
 
     // ---- time ----
