@@ -3,6 +3,7 @@
 // engine's search paths put back afterwards, platform "linux", no registry and no pending restart.
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/AppConfig.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/device.h"
 #include "engine/platform/file_utils.h"
 #include "engine/platform/user_default.h"
+#include "support/closed_port.h"
 #include "support/engine_fixture.h"
 
 namespace testing_support {
@@ -49,19 +51,28 @@ protected:
         EngineTest::TearDown();
     }
 
-    // A configuration with the shipped file's tables, the platform given and this test's writable folder.
+    // A configuration with the shipped file's tables, the platform given and this test's writable folder;
+    // the download and game servers it names sit on a port that refuses every connection, whatever else
+    // runs on the machine (a test that wants a server overrides them again).
     AppConfig testConfig(const std::string& platform = "linux") const {
         ConfigSources sources;
         sources.installedFile = std::string(LUMATIDE_TEST_SOURCE_DIR) + "/config/lumatide.json";
         AppConfig config = AppConfig::load(sources);
         config.applyOverride("deployment.platform=" + platform);
         config.applyOverride("deployment.writable_path=\"" + writable.string() + "\"");
+        const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort.port()) + "/slots/";
+        for (const auto& [url, folder] : {std::pair{"CONFIG_VERSION_URL", "versions/"}, {"CONFIG_PATCHES_URL", "patches/"},
+                                          {"CONFIG_THEME_VERSION_URL", "themes/"}, {"CONFIG_PHOTO_URL", "photo_cache/"}})
+            config.applyOverride(std::string("config_common.") + url + "=" + closed + folder);
+        for (const char* port : {"game_port", "auth_port", "bind_port"})
+            config.applyOverride(std::string("deployment.") + port + "=" + std::to_string(closedPort.port()));
         return config;
     }
 
     std::string writablePath() const { return engine::FileUtils::instance().getWritablePath(); }
 
     std::filesystem::path writable;
+    ClosedPort closedPort;
     std::vector<std::string> savedSearchPaths;
     std::string savedWritable, savedRoot;
 };
