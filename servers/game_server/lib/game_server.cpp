@@ -523,10 +523,20 @@ nlohmann::json GameServer::Impl::recordsJson() {
 nlohmann::json GameServer::Impl::ledgerAnswer(const nlohmann::json& command) {
   const auto player = command.value("player", nlohmann::json());
   const auto device = command.value("deviceid", nlohmann::json());
+  const auto from = command.value("from", nlohmann::json(0));
+  if (!from.is_number_unsigned() && !(from.is_number_integer() && from.get<long long>() >= 0)) {
+    return failure("ledger's \"from\" is a count of entries to skip");
+  }
+  // The entries from `from` on, and how many there are in all: a long run's checks read only the new ones.
+  const auto answer = [skip = from.get<std::size_t>()](std::vector<LedgerEntry> entries) {
+    const std::size_t count = entries.size();
+    entries.erase(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(std::min(skip, count)));
+    return nlohmann::json{{"ok", true}, {"count", count}, {"entries", toJson(entries)}};
+  };
   std::lock_guard lock(stateMutex);
   Accounts& accounts = state.accounts;
   if (player.is_null() && device.is_null()) {
-    return {{"ok", true}, {"entries", toJson(accounts.ledger().entries())}};
+    return answer(accounts.ledger().entries());
   }
   if (!(player.is_null() || player.is_number_integer()) || !(device.is_null() || device.is_string())) {
     return failure("ledger takes \"player\" (an archive id) or \"deviceid\" (a text)");
@@ -537,10 +547,10 @@ nlohmann::json GameServer::Impl::ledgerAnswer(const nlohmann::json& command) {
   if (!archive) {
     return failure("ledger: no such player");
   }
-  return {{"ok", true},
-          {"player", archive->id},
-          {"balance", archive->role.gold()},
-          {"entries", toJson(accounts.ledger().entriesOf(archive->id))}};
+  nlohmann::json book = answer(accounts.ledger().entriesOf(archive->id));
+  book["player"] = archive->id;
+  book["balance"] = archive->role.gold();
+  return book;
 }
 
 GameServer::GameServer(ServerOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -90,11 +91,12 @@ protected:
     // The client's balance is the ledger's, less the gifts collected since the last sign-in: the
     // client counts a collected gift only at the next lobby-entry reply.
     void expectBalance(const std::string& where) {
-        const json entries = ledger().value("entries", json::array());
+        const json book = ledger(runStarts.empty() ? 0 : runStarts.back());  // only this sign-in's entries
+        const json entries = book.value("entries", json::array());
         std::uint64_t gifts = 0;
-        for (std::size_t i = runStarts.empty() ? 0 : runStarts.back(); i < entries.size(); ++i)
-            if (entries[i].value("cause", "") == "friend-gift") gifts += entries[i].value("amount", std::uint64_t{0});
-        const std::uint64_t balance = ledger().value("balance", std::uint64_t{0});
+        for (const json& entry : entries)
+            if (entry.value("cause", "") == "friend-gift") gifts += entry.value("amount", std::uint64_t{0});
+        const std::uint64_t balance = book.value("balance", std::uint64_t{0});
         EXPECT_EQ(clientGold() + gifts, balance) << where << " (gifts not yet shown: " << gifts << ")";
         if (clientGold() + gifts != balance) {
             for (std::size_t i = entries.size() > 12 ? entries.size() - 12 : 0; i < entries.size(); ++i)
@@ -110,7 +112,7 @@ protected:
     // A new sign-in is on its way: from its lobby-entry reply on, the client shows every gift collected.
     // A new run of the client has its own timers and scheduler: their baseline is its first visit's.
     void noteSignIn() {
-        runStarts.push_back(ledger().value("entries", json::array()).size());
+        runStarts.push_back(ledger(std::numeric_limits<std::size_t>::max()).value("count", std::size_t{0}));
         runTimed.reset();
     }
     // After the server's exit message the client sends nothing more: the player starts it again.

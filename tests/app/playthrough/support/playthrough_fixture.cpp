@@ -278,8 +278,9 @@ std::uint64_t PlaythroughTest::clientGold() const {
     return Global::hasCurrent() ? static_cast<std::uint64_t>(int64::i64_toInt(global().role.gold)) : 0;
 }
 
-nlohmann::json PlaythroughTest::ledger() const {
-    return gameServer->control({{"command", "ledger"}, {"deviceid", engine::Device::instance().getDeviceId()}});
+nlohmann::json PlaythroughTest::ledger(std::size_t from) const {
+    return gameServer->control(
+        {{"command", "ledger"}, {"deviceid", engine::Device::instance().getDeviceId()}, {"from", from}});
 }
 
 std::uint64_t PlaythroughTest::ledgerBalance() const { return ledger().value("balance", std::uint64_t{0}); }

@@ -94,7 +94,7 @@ protected:
 
     // ---- checks ----
     std::uint64_t clientGold() const;
-    json ledger() const;
+    json ledger(std::size_t from = 0) const;
     std::uint64_t ledgerBalance() const;
     std::vector<std::int64_t> credits(const std::string& cause) const;
     void expectBalanceIsTheLedgers(const std::string& where);

@@ -164,6 +164,13 @@ TEST_F(GameServerTest, TheLedgerIsReadThroughTheControlChannelAndTheRecords) {
                                                 {"balance", 1000000}}));
   const auto byId = control({{"command", "ledger"}, {"player", mine["player"]}});
   EXPECT_EQ(byId["entries"], mine["entries"]);
+  // Only the entries after `from`, the count still counting all; past the end nothing.
+  for (const auto& [from, entries] : {std::pair{0, 1u}, {1, 0u}, {5, 0u}}) {
+    const auto tail = control({{"command", "ledger"}, {"deviceid", "device-a"}, {"from", from}});
+    EXPECT_EQ(tail["count"], 1) << from;
+    EXPECT_EQ(tail["entries"].size(), entries) << from;
+    EXPECT_EQ(tail["balance"], 1000000) << from;
+  }
 
   // The whole ledger, the same in every view, and kept by a reset (the archives stay).
   control({{"command", "reset"}});
@@ -175,8 +182,11 @@ TEST_F(GameServerTest, TheLedgerIsReadThroughTheControlChannelAndTheRecords) {
   EXPECT_EQ(nlohmann::json::parse(result->body)["ledger"], all["entries"]);
   EXPECT_EQ(server().ledger().size(), 2u);
 
+  EXPECT_EQ(control({{"command", "ledger"}, {"from", 1}})["entries"], nlohmann::json::array({all["entries"][1]}));
+
   for (const nlohmann::json& wrong : {nlohmann::json({{"deviceid", "never-seen"}}), nlohmann::json({{"player", 99}}),
-                                      nlohmann::json({{"player", "1"}})}) {
+                                      nlohmann::json({{"player", "1"}}), nlohmann::json({{"from", -1}}),
+                                      nlohmann::json({{"from", "2"}})}) {
     nlohmann::json command = wrong;
     command["command"] = "ledger";
     const auto answer = control(command);
