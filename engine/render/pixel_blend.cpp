@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,18 @@
 
 namespace engine {
 namespace {
+// Asks for a row's cache lines ahead of their use (pixels unchanged).
+constexpr int kRowsAhead = 2;
+inline void prefetchRow(const uint8_t* row, size_t bytes) {
+#if defined(__SSE2__)
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(row + offset), _MM_HINT_T0);
+#else
+    (void)row;
+    (void)bytes;
+#endif
+}
+
 // SDL's DRAW_MUL: a product of two 8-bit values over 255, truncated.
 constexpr unsigned mulDiv255(unsigned a, unsigned b) { return a * b / 255; }
 
@@ -216,7 +229,14 @@ void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* pictu
                 static_cast<size_t>(to.x) * 4;
     auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(fromY) * picture->pitch +
                static_cast<size_t>(fromX) * 4;
+    const size_t rowBytes = static_cast<size_t>(to.w) * 4;
     for (int y = 0; y < to.h; ++y, out += target->pitch, in += picture->pitch) {
+        // Rows lie pages apart, where the processor stops fetching ahead by itself: the rows two
+        // ahead are asked for while this one is blended.
+        if (y + kRowsAhead < to.h) {
+            prefetchRow(in + kRowsAhead * static_cast<ptrdiff_t>(picture->pitch), rowBytes);
+            prefetchRow(out + kRowsAhead * static_cast<ptrdiff_t>(target->pitch), rowBytes);
+        }
         auto* dst = reinterpret_cast<uint32_t*>(out);
         auto* src = reinterpret_cast<const uint32_t*>(in);
         if (untinted)
