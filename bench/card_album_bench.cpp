@@ -158,8 +158,8 @@ void BM_AlbumDragFrame(benchmark::State& state) {
             const auto t0 = ThreadCpuClock::now();
             drag.frame();
             total += seconds(ThreadCpuClock::now() - t0);
-            const Rect damage = target.renderer().damageThisFrame();
-            redrawn += static_cast<double>(damage.size.width * damage.size.height);
+            for (const Rect& part : target.renderer().damageThisFrame())
+                redrawn += static_cast<double>(part.size.width * part.size.height);
         }
     }
     Director::instance().setRenderer(nullptr);

@@ -121,10 +121,17 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixel
     : sdl_(target), presents_(presents), givenPixels_(pixels) {
     refreshOutputSize();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
-    window_ = region_.front();
+    window_ = region_;
 }
 
 SdlRenderer::~SdlRenderer() { sweepUploads(true); }
+
+template <class F>
+void SdlRenderer::inWindow(const Rect& clip, F&& draw) const {
+    if (isEmpty(clip)) return;
+    for (const Rect& w : window_)
+        if (const Rect part = intersect(clip, w); !isEmpty(part)) draw(part);
+}
 
 size_t SdlRenderer::OpaqueKeyHash::operator()(const OpaqueKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture);
@@ -270,7 +277,7 @@ void SdlRenderer::beginFrame() {
     refreshOutputSize();
     clipStack_.clear();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
-    window_ = damage_ = region_.front();
+    window_ = damage_ = region_;
     appliedClip_ = {-1, -1, -1, -1};
     drawCalls_ = 0;
     occluded_ = 0;
@@ -382,18 +389,23 @@ void SdlRenderer::replay() {
     const size_t from = covered_ ? cover_ : 0;
     findHiddenParts(from);
     collectDrawn(from, now_);
-    window_ = damage_ = damageSince(last_, now_);
-    if (!covered_ && window_ == all) {
+    window_ = damageSince(last_, now_);
+    if (!covered_ && window_ == Region{all}) {
         clearTarget();
-    } else if (!covered_ && !isEmpty(window_)) {
+    } else if (!covered_) {
         // The clear of the damage alone: the same pixels as SDL's clear of the whole target there.
         SDL_RenderSetClipRect(sdl_, nullptr);
         appliedClip_ = {-1, -1, -1, -1};
         SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
-        const SDL_Rect r = toSdl(window_);
-        SDL_RenderFillRect(sdl_, &r);
+        for (const Rect& w : window_) {
+            const SDL_Rect r = toSdl(w);
+            SDL_RenderFillRect(sdl_, &r);
+        }
     }
+    auto inDamage = [&](const Rect& reach) {
+        return std::any_of(window_.begin(), window_.end(), [&](const Rect& w) { return !isEmpty(intersect(reach, w)); });
+    };
     for (size_t i = 0; i < commands_.size(); ++i) {
         const Command& c = commands_[i];
         switch (c.kind) {
@@ -402,7 +414,7 @@ void SdlRenderer::replay() {
             default:
                 if (i < from) {
                     ++occluded_;
-                } else if (isEmpty(intersect(c.reach, window_))) {
+                } else if (!inDamage(c.reach)) {
                     // the target still holds what it draws there
                 } else if (c.kind == Command::Kind::Texture) {
                     drawTextureNow(*c.texture, c.region, c.rect, c.transform, c.color);
@@ -413,7 +425,8 @@ void SdlRenderer::replay() {
                 }
         }
     }
-    window_ = all;
+    damage_.swap(window_);
+    window_ = {all};
     std::swap(last_, now_);
     // A frame is kept for comparing only where the renderer's own loops draw: its cut stretches are exact.
     lastValid_ = damageTracking_ && pixels_ && !sdlOnly_;
@@ -450,8 +463,8 @@ bool SdlRenderer::sameDraw(const Drawn& a, const DrawnFrame& fa, const Drawn& b,
     return a.rect == b.rect && a.region.rect == b.region.rect && a.region.rotated == b.region.rotated;
 }
 
-Rect SdlRenderer::damageSince(const DrawnFrame& last, const DrawnFrame& now) const {
-    const Rect all{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+SdlRenderer::Region SdlRenderer::damageSince(const DrawnFrame& last, const DrawnFrame& now) const {
+    const Region all{{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
     if (!lastValid_ || !damageTracking_ || sdlOnly_ || !pixels_ || last.pixels != pixels_ || last.width != width_ ||
         last.height != height_ || last.covered != now.covered || (!now.covered && last.clear != now.clear))
         return all;
@@ -462,20 +475,38 @@ Rect SdlRenderer::damageSince(const DrawnFrame& last, const DrawnFrame& now) con
     while (tail < n - head && tail < m - head &&
            sameDraw(now.calls[n - 1 - tail], now, last.calls[m - 1 - tail], last))
         ++tail;
-    Rect box;
-    for (size_t i = head; i < n - tail; ++i) box = unite(box, now.calls[i].reach);
-    for (size_t i = head; i < m - tail; ++i) box = unite(box, last.calls[i].reach);
-    if (isEmpty(box)) return {};
-    // A call the box cuts that would round its cut anew is taken whole, which may widen the box for others.
-    for (bool grown = true; grown;) {
+    Region damage;
+    // Adds what of `reach` the damage lacks; whether there was any. Past a count of parts the damage
+    // becomes the box round them.
+    auto add = [&damage](const Rect& reach) {
+        std::vector<Rect> pieces{reach};
+        for (const Rect& d : damage) {
+            std::vector<Rect> left;
+            for (const Rect& p : pieces) subtract(p, d, left);
+            pieces.swap(left);
+        }
+        std::erase_if(pieces, isEmpty);
+        damage.insert(damage.end(), pieces.begin(), pieces.end());
+        if (damage.size() > kMaxDamageParts) {
+            Rect box;
+            for (const Rect& d : damage) box = unite(box, d);
+            damage = {box};
+        }
+        return !pieces.empty();
+    };
+    for (size_t i = head; i < n - tail; ++i) add(now.calls[i].reach);
+    for (size_t i = head; i < m - tail; ++i) add(last.calls[i].reach);
+    // A call the damage cuts that would round its cut anew is taken whole, which may widen it for others.
+    for (bool grown = !damage.empty(); grown;) {
         grown = false;
         for (const Drawn& d : now.calls) {
-            if (d.cutsExactly || isEmpty(intersect(d.reach, box)) || contains(box, d.reach)) continue;
-            box = unite(box, d.reach);
-            grown = true;
+            const bool cut = !d.cutsExactly && std::any_of(damage.begin(), damage.end(), [&](const Rect& r) {
+                return !isEmpty(intersect(d.reach, r));
+            });
+            if (cut && add(d.reach)) grown = true;
         }
     }
-    return box;
+    return damage;
 }
 
 void SdlRenderer::noteReach(Command& command, const Rect& pixelBox, bool cutsExactly) {
@@ -603,10 +634,10 @@ bool SdlRenderer::stretchDirect(const SDL_Surface* picture, const SDL_Rect& from
     SDL_Surface* pixels = directPixels();
     if (!pixels) return false;
     for (const Rect& clip : region_) {
-        const Rect part = intersect(clip, window_);
-        if (isEmpty(part)) continue;
-        blendStretch(pixels, toSdl(clip), toSdl(part), picture, from, to, tint.r, tint.g, tint.b, tint.a);
-        ++drawCalls_;
+        inWindow(clip, [&](const Rect& part) {
+            blendStretch(pixels, toSdl(clip), toSdl(part), picture, from, to, tint.r, tint.g, tint.b, tint.a);
+            ++drawCalls_;
+        });
     }
     return true;
 }
@@ -620,11 +651,11 @@ bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, 
     const Rect box{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                    static_cast<float>(to.h)};
     for (const Rect& clip : region_) {
-        const Rect part = intersect(intersect(clip, window_), box);
-        if (isEmpty(part)) continue;
-        const SDL_Rect at = toSdl(part);
-        blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
-        ++drawCalls_;
+        inWindow(intersect(clip, box), [&](const Rect& part) {
+            const SDL_Rect at = toSdl(part);
+            blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
+            ++drawCalls_;
+        });
     }
     return true;
 }
@@ -708,11 +739,11 @@ void SdlRenderer::applyClip(const Rect& r) {
 template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
-        const Rect part = intersect(r, window_);
-        if (isEmpty(part)) continue;
-        applyClip(part);
-        draw();
-        ++drawCalls_;
+        inWindow(r, [&](const Rect& part) {
+            applyClip(part);
+            draw();
+            ++drawCalls_;
+        });
     }
 }
 
@@ -721,11 +752,12 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     const Rect b{static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.w),
                  static_cast<float>(bounds.h)};
     for (const Rect& r : region_) {
-        const Rect part = intersect(r, window_);
-        if (isEmpty(intersect(part, b))) continue;  // nothing of it shows there
-        applyClip(part);
-        draw();
-        ++drawCalls_;
+        inWindow(r, [&](const Rect& part) {
+            if (isEmpty(intersect(part, b))) return;  // nothing of it shows there
+            applyClip(part);
+            draw();
+            ++drawCalls_;
+        });
     }
 }
 
@@ -875,7 +907,7 @@ void SdlRenderer::fillRectNow(const Rect& rect, const AffineTransform& transform
         std::vector<Rect>& parts = fillParts_;
         parts.clear();
         for (const Rect& clip : region_)
-            if (Rect part = intersect(intersect(clip, window_), box); !isEmpty(part)) parts.push_back(part);
+            inWindow(intersect(clip, box), [&](const Rect& part) { parts.push_back(part); });
         for (const Rect& hole : holes) {
             std::vector<Rect> left;
             for (const Rect& part : parts) subtract(part, hole, left);

@@ -76,14 +76,15 @@ public:
     // Off draws every call as it comes, for comparison (from the next frame on).
     void setOcclusion(bool on) { occlusion_ = on; }
     // On a target the renderer alone draws into, a frame whose held draws differ from the last one's
-    // only in some of them is drawn only inside the box round what those draws reach (widened to
-    // take whole any draw it cuts that would round differently when cut); the target keeps the rest
-    // of the last frame. The pixels are the same either way. Off draws every frame whole.
+    // only in some of them is drawn only inside what those draws reach, now or in the last frame
+    // (widened to take whole any draw it cuts that would round differently when cut); the target
+    // keeps the rest of the last frame. The pixels are the same either way. Off draws every frame whole.
     void setDamageTracking(bool on);
     // The next frame is drawn whole: the target's pixels may have been changed from outside (a window).
     void redrawWhole() { lastValid_ = false; }
-    // The target pixels the last frame drew (empty when it was the same as the one before).
-    Rect damageThisFrame() const { return damage_; }
+    // The target pixels the last frame drew, as disjoint rectangles (none when it was the same as
+    // the one before).
+    const std::vector<Rect>& damageThisFrame() const { return damage_; }
     // Drawing calls of the last frame left out under such a cover.
     size_t occludedThisFrame() const { return occluded_; }
     // Fills of the last frame drawn only around what later opaque draws hide.
@@ -167,7 +168,7 @@ private:
     struct OpaqueKeyHash {
         size_t operator()(const OpaqueKey& k) const;
     };
-    static constexpr size_t kMaxOpaqueRegions = 8192, kMaxHoles = 16;
+    static constexpr size_t kMaxOpaqueRegions = 8192, kMaxHoles = 16, kMaxDamageParts = 256;
     static constexpr int kMinHidingArea = 64 * 64;  // smaller opaque draws are not worth cutting fills for
 
     // Whether calls are held for the end of the frame now.
@@ -193,8 +194,11 @@ private:
     void collectDrawn(size_t from, DrawnFrame& frame) const;
     bool sameDraw(const Drawn& a, const DrawnFrame& fa, const Drawn& b, const DrawnFrame& fb) const;
     // The target pixels this frame must draw again over the last one (the whole target without a
-    // last frame to keep; empty when nothing changed).
-    Rect damageSince(const DrawnFrame& last, const DrawnFrame& now) const;
+    // last frame to keep; none when nothing changed).
+    Region damageSince(const DrawnFrame& last, const DrawnFrame& now) const;
+    // Runs `draw` for each nonempty part of a clip rectangle inside the frame's window.
+    template <class F>
+    void inWindow(const Rect& clip, F&& draw) const;
     void clearTarget();
     void drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
                         const AffineTransform& transform, Color4B tint);
@@ -276,8 +280,8 @@ private:
     std::vector<Region> clips_;   // this frame's clip regions, as its held calls refer to them
     bool clipNoted_ = false;      // whether `clips_` ends with the current region
     DrawnFrame last_, now_;
-    Rect window_{};               // the pixels the frame being drawn may change: all, or its damage
-    Rect damage_{};
+    Region window_;  // the pixels the frame being drawn may change (disjoint): all, or its damage
+    Region damage_;  // the last frame's window
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

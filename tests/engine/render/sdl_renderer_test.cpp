@@ -419,8 +419,9 @@ protected:
         return whole().readFrame();
     }
     float damagedShare() const {
-        const Rect d = target->renderer().damageThisFrame();
-        return d.size.width * d.size.height / static_cast<float>(kWidth * kHeight);
+        float area = 0;
+        for (const Rect& d : target->renderer().damageThisFrame()) area += d.size.width * d.size.height;
+        return area / static_cast<float>(kWidth * kHeight);
     }
 
 private:
