@@ -449,6 +449,7 @@ void SdlRenderer::collectDrawn(size_t from, DrawnFrame& frame) const {
     frame.clear = clear_;
     frame.width = width_;
     frame.height = height_;
+    frame.scale = scale_;
     frame.pixels = pixels_;
 }
 
@@ -466,7 +467,8 @@ bool SdlRenderer::sameDraw(const Drawn& a, const DrawnFrame& fa, const Drawn& b,
 SdlRenderer::Region SdlRenderer::damageSince(const DrawnFrame& last, const DrawnFrame& now) const {
     const Region all{{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
     if (!lastValid_ || !damageTracking_ || sdlOnly_ || !pixels_ || last.pixels != pixels_ || last.width != width_ ||
-        last.height != height_ || last.covered != now.covered || (!now.covered && last.clear != now.clear))
+        last.height != height_ || last.scale != scale_ || last.covered != now.covered ||
+        (!now.covered && last.clear != now.clear))
         return all;
     // The calls alike at both ends draw the same pixels wherever the ones between them do not reach.
     const size_t n = now.calls.size(), m = last.calls.size();
@@ -476,8 +478,7 @@ SdlRenderer::Region SdlRenderer::damageSince(const DrawnFrame& last, const Drawn
            sameDraw(now.calls[n - 1 - tail], now, last.calls[m - 1 - tail], last))
         ++tail;
     Region damage;
-    // Adds what of `reach` the damage lacks; whether there was any. Past a count of parts the damage
-    // becomes the box round them.
+    // Adds what of `reach` the damage lacks. Past a count of parts the damage becomes the box round them.
     auto add = [&damage](const Rect& reach) {
         std::vector<Rect> pieces{reach};
         for (const Rect& d : damage) {
@@ -492,18 +493,39 @@ SdlRenderer::Region SdlRenderer::damageSince(const DrawnFrame& last, const Drawn
             for (const Rect& d : damage) box = unite(box, d);
             damage = {box};
         }
-        return !pieces.empty();
     };
     for (size_t i = head; i < n - tail; ++i) add(now.calls[i].reach);
     for (size_t i = head; i < m - tail; ++i) add(last.calls[i].reach);
-    // A call the damage cuts that would round its cut anew is taken whole, which may widen it for others.
+    // A call the damage cuts that would round its cut anew is taken whole into one part, with the
+    // parts it meets, which may widen the damage for others.
+    auto takeWhole = [&damage](Rect reach) {
+        for (bool met = true; met;) {
+            met = false;
+            for (auto it = damage.begin(); it != damage.end();) {
+                if (isEmpty(intersect(*it, reach))) {
+                    ++it;
+                    continue;
+                }
+                reach = unite(reach, *it);
+                it = damage.erase(it);
+                met = true;
+            }
+        }
+        damage.push_back(reach);
+    };
     for (bool grown = !damage.empty(); grown;) {
         grown = false;
         for (const Drawn& d : now.calls) {
-            const bool cut = !d.cutsExactly && std::any_of(damage.begin(), damage.end(), [&](const Rect& r) {
-                return !isEmpty(intersect(d.reach, r));
-            });
-            if (cut && add(d.reach)) grown = true;
+            if (d.cutsExactly) continue;
+            bool meets = false, inOnePart = false;
+            for (const Rect& r : damage) {
+                meets = meets || !isEmpty(intersect(d.reach, r));
+                inOnePart = inOnePart || contains(r, d.reach);
+            }
+            if (meets && !inOnePart) {
+                takeWhole(d.reach);
+                grown = true;
+            }
         }
     }
     return damage;

@@ -157,6 +157,7 @@ private:
         bool covered = false;
         Color4B clear{};
         int width = 0, height = 0;
+        float scale = 0;  // target pixels per design unit, which the calls' transforms are drawn at
         SDL_Surface* pixels = nullptr;
     };
     // A region of a texture: the key of whether all its pixels are opaque.

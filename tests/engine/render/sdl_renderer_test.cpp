@@ -525,6 +525,9 @@ TEST_F(DamageTest, FramesDrawnOnlyWhereTheyChangedHaveThePixelsOfFramesDrawnWhol
         {"a fill drawn outside a frame", [&] {
              for (SdlRenderer* r : {&renderer(), &whole()}) r->fillRect({0, 0, 900, 900}, {}, {255, 0, 255, 255});
          }, Expect::Any},
+        {"the design height changes", [&] {
+             for (SdlRenderer* r : {&renderer(), &whole()}) r->setDesignHeight(1400);
+         }, Expect::Any},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
