@@ -1,7 +1,8 @@
 // The card album and its set page over generated card tables of 12 and 120 sets of ten cards, every
 // card owned, on the lobby scene at 2048 x 1536:
 //   BM_AlbumDragFrame   one album frame while a finger drags its scroll view: a touch move and an
-//                       engine frame drawn on the software target (goal: under 4 ms at 120 sets)
+//                       engine frame drawn on the software target (goal: under 4 ms at 120 sets);
+//                       redrawn_px is the mean of the pixels the renderer drew again per frame
 //   BM_AlbumDragRatio   both albums' drag frames in one run (goal: 120 sets within 1.5 times 12 sets)
 //   BM_SetPageStep      one set-page step, the right arrow's move to the next set
 //   BM_SetPageStepRatio both set pages' steps in one run (goal: 120 sets within 1.2 times 12 sets)
@@ -144,7 +145,7 @@ void BM_AlbumDragFrame(benchmark::State& state) {
         return;
     }
     Director::instance().setRenderer(&target.renderer());
-    double total = 0;
+    double total = 0, redrawn = 0;
     {
         AlbumDrag drag(run, *album);
         const float before = album->scrollView()->getInnerContainerPosition().y;
@@ -157,12 +158,15 @@ void BM_AlbumDragFrame(benchmark::State& state) {
             const auto t0 = ThreadCpuClock::now();
             drag.frame();
             total += seconds(ThreadCpuClock::now() - t0);
+            for (const Rect& part : target.renderer().damageThisFrame())
+                redrawn += static_cast<double>(part.size.width * part.size.height);
         }
     }
     Director::instance().setRenderer(nullptr);
     const double meanMs = total * 1000 / static_cast<double>(state.iterations());
     state.counters["covers"] = static_cast<double>(album->covers().size());
     state.counters["cpu_ms"] = meanMs;
+    state.counters["redrawn_px"] = redrawn / static_cast<double>(state.iterations());
     label(state, meanMs, 4.0, " ms");
 }
 BENCHMARK(BM_AlbumDragFrame)->Arg(12)->Arg(120)->Unit(benchmark::kMillisecond);

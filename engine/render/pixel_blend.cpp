@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,18 @@
 
 namespace engine {
 namespace {
+// Asks for a row's cache lines ahead of their use (pixels unchanged).
+constexpr int kRowsAhead = 2;
+inline void prefetchRow(const uint8_t* row, size_t bytes) {
+#if defined(__SSE2__)
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(row + offset), _MM_HINT_T0);
+#else
+    (void)row;
+    (void)bytes;
+#endif
+}
+
 // SDL's DRAW_MUL: a product of two 8-bit values over 255, truncated.
 constexpr unsigned mulDiv255(unsigned a, unsigned b) { return a * b / 255; }
 
@@ -216,7 +229,14 @@ void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* pictu
                 static_cast<size_t>(to.x) * 4;
     auto* in = static_cast<const uint8_t*>(picture->pixels) + static_cast<size_t>(fromY) * picture->pitch +
                static_cast<size_t>(fromX) * 4;
+    const size_t rowBytes = static_cast<size_t>(to.w) * 4;
     for (int y = 0; y < to.h; ++y, out += target->pitch, in += picture->pitch) {
+        // Rows lie pages apart, where the processor stops fetching ahead by itself: the rows two
+        // ahead are asked for while this one is blended.
+        if (y + kRowsAhead < to.h) {
+            prefetchRow(in + kRowsAhead * static_cast<ptrdiff_t>(picture->pitch), rowBytes);
+            prefetchRow(out + kRowsAhead * static_cast<ptrdiff_t>(target->pitch), rowBytes);
+        }
         auto* dst = reinterpret_cast<uint32_t*>(out);
         auto* src = reinterpret_cast<const uint32_t*>(in);
         if (untinted)
@@ -228,6 +248,11 @@ void blendCopy(SDL_Surface* target, const SDL_Rect& to, const SDL_Surface* pictu
 
 void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* picture, const SDL_Rect& from,
                   const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
+    blendStretch(target, clip, clip, picture, from, to, r, g, b, a);
+}
+
+void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& window, const SDL_Surface* picture,
+                  const SDL_Rect& from, const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return;
     // The target rectangle cut to the clip moves the source edges in proportion, in doubles, and
     // both are rounded to whole pixels afterwards.
@@ -242,22 +267,26 @@ void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* 
                  static_cast<int>(std::round(dx1 - dx0)), static_cast<int>(std::round(dy1 - dy0))};
     const SDL_Rect bounds{0, 0, picture->w, picture->h};
     if (!SDL_IntersectRect(&bounds, &src, &src) || !SDL_IntersectRect(&clip, &dst, &dst)) return;
-    // Nearest pixel in 16.16 steps from half a step in. The columns are the same on every row.
+    // Nearest pixel in 16.16 steps from half a step in, counted from the cut target's corner; only
+    // the part inside the window is written.
     const uint32_t incX = (static_cast<uint32_t>(src.w) << 16) / static_cast<uint32_t>(dst.w);
     const uint32_t incY = (static_cast<uint32_t>(src.h) << 16) / static_cast<uint32_t>(dst.h);
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&window, &dst, &part)) return;
+    const int skipX = part.x - dst.x, skipY = part.y - dst.y;
     thread_local std::vector<int> columns;
     thread_local std::vector<uint32_t> picked;
-    columns.resize(static_cast<size_t>(dst.w));
-    picked.resize(static_cast<size_t>(dst.w));
-    for (uint32_t x = 0, posX = incX / 2; x < static_cast<uint32_t>(dst.w); ++x, posX += incX)
-        columns[x] = src.x + static_cast<int>(posX >> 16);
-    const size_t rowBytes = static_cast<size_t>(dst.w) * 4;
-    uint32_t posY = incY / 2;
+    columns.resize(static_cast<size_t>(part.w));
+    picked.resize(static_cast<size_t>(part.w));
+    uint32_t posX = incX / 2 + incX * static_cast<uint32_t>(skipX);
+    for (size_t x = 0; x < columns.size(); ++x, posX += incX) columns[x] = src.x + static_cast<int>(posX >> 16);
+    const size_t rowBytes = static_cast<size_t>(part.w) * 4;
+    uint32_t posY = incY / 2 + incY * static_cast<uint32_t>(skipY);
     int lastSourceRow = -1;
     bool lastRowCovers = false;  // whether the row drawn last was the picture's alone, whatever lay beneath
-    auto* out = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(dst.y) * target->pitch +
-                static_cast<size_t>(dst.x) * 4;
-    for (int y = 0; y < dst.h; ++y, out += target->pitch, posY += incY) {
+    auto* out = static_cast<uint8_t*>(target->pixels) + static_cast<size_t>(part.y) * target->pitch +
+                static_cast<size_t>(part.x) * 4;
+    for (int y = 0; y < part.h; ++y, out += target->pitch, posY += incY) {
         const int sourceRow = src.y + static_cast<int>(posY >> 16);
         auto* row = reinterpret_cast<uint32_t*>(out);
         // A stretched picture repeats its rows: an opaque one at full alpha comes out the same again.
@@ -268,11 +297,11 @@ void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* 
         const auto* in = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(picture->pixels) +
                                                            static_cast<size_t>(sourceRow) * picture->pitch);
         uint32_t alphas = 0xff;
-        for (int x = 0; x < dst.w; ++x) {
-            picked[static_cast<size_t>(x)] = in[columns[static_cast<size_t>(x)]];
-            alphas &= picked[static_cast<size_t>(x)] >> 24;
+        for (size_t x = 0; x < picked.size(); ++x) {
+            picked[x] = in[columns[x]];
+            alphas &= picked[x] >> 24;
         }
-        blendRowTinted(picked.data(), row, dst.w, r, g, b, a);
+        blendRowTinted(picked.data(), row, part.w, r, g, b, a);
         lastSourceRow = sourceRow;
         lastRowCovers = a == 255 && alphas == 0xff;
     }

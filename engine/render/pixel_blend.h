@@ -38,5 +38,8 @@ namespace engine {
 // generic arithmetic. `from` lies inside the picture.
 void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Surface* picture, const SDL_Rect& from,
                   const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+// The same writing only the pixels inside `window`: each one as the whole stretch cut to `clip` makes it.
+void blendStretch(SDL_Surface* target, const SDL_Rect& clip, const SDL_Rect& window, const SDL_Surface* picture,
+                  const SDL_Rect& from, const SDL_Rect& to, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 
 }  // namespace engine

@@ -41,6 +41,28 @@ Rect intersect(const Rect& a, const Rect& b) {
 
 bool isEmpty(const Rect& r) { return r.size.width <= 0 || r.size.height <= 0; }
 
+bool contains(const Rect& outer, const Rect& inner) {
+    return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
+           outer.maxY() >= inner.maxY();
+}
+
+// The box round both (either alone when the other is empty).
+Rect unite(const Rect& a, const Rect& b) {
+    if (isEmpty(a)) return b;
+    if (isEmpty(b)) return a;
+    float x0 = std::min(a.minX(), b.minX()), y0 = std::min(a.minY(), b.minY());
+    float x1 = std::max(a.maxX(), b.maxX()), y1 = std::max(a.maxY(), b.maxY());
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+bool sameTransform(const AffineTransform& a, const AffineTransform& b) {
+    return a.a == b.a && a.b == b.b && a.c == b.c && a.d == b.d && a.tx == b.tx && a.ty == b.ty;
+}
+
+bool sameVertex(const Vertex& a, const Vertex& b) {
+    return a.position == b.position && a.color == b.color && a.texCoord == b.texCoord;
+}
+
 // The parts of `outer` outside `hole`: at most four bands.
 void subtract(const Rect& outer, const Rect& hole, std::vector<Rect>& out) {
     Rect h = intersect(outer, hole);
@@ -99,9 +121,17 @@ SdlRenderer::SdlRenderer(SDL_Renderer* target, bool presents, SDL_Surface* pixel
     : sdl_(target), presents_(presents), givenPixels_(pixels) {
     refreshOutputSize();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    window_ = region_;
 }
 
 SdlRenderer::~SdlRenderer() { sweepUploads(true); }
+
+template <class F>
+void SdlRenderer::inWindow(const Rect& clip, F&& draw) const {
+    if (isEmpty(clip)) return;
+    for (const Rect& w : window_)
+        if (const Rect part = intersect(clip, w); !isEmpty(part)) draw(part);
+}
 
 size_t SdlRenderer::OpaqueKeyHash::operator()(const OpaqueKey& k) const {
     size_t h = std::hash<uint64_t>()(k.texture);
@@ -117,7 +147,13 @@ size_t SdlRenderer::CopyKeyHash::operator()(const CopyKey& k) const {
 
 void SdlRenderer::setSdlOnly(bool sdlOnly) {
     sdlOnly_ = sdlOnly;
+    lastValid_ = false;
     if (sdlOnly) dropPrepared(true);
+}
+
+void SdlRenderer::setDamageTracking(bool on) {
+    damageTracking_ = on;
+    lastValid_ = false;
 }
 
 size_t SdlRenderer::preparedCopyCount() const {
@@ -241,6 +277,7 @@ void SdlRenderer::beginFrame() {
     refreshOutputSize();
     clipStack_.clear();
     region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    window_ = damage_ = region_;
     appliedClip_ = {-1, -1, -1, -1};
     drawCalls_ = 0;
     occluded_ = 0;
@@ -251,8 +288,13 @@ void SdlRenderer::beginFrame() {
     commands_.clear();
     vertices_.clear();
     covered_ = false;
+    clips_.clear();
+    clipNoted_ = false;
     inFrame_ = occlusion_;
-    if (!inFrame_) clearTarget();  // else at the end, unless a cover hides it too
+    if (!inFrame_) {
+        lastValid_ = false;  // drawn as the calls come: nothing to compare the next frame with
+        clearTarget();       // else at the end, unless a cover hides it too
+    }
 }
 
 void SdlRenderer::clearTarget() {
@@ -313,10 +355,6 @@ Rect SdlRenderer::opaqueCopyBox(const Texture& texture, const TextureRegion& reg
 void SdlRenderer::noteOpaqueBox(const Rect& box, bool stretched, Command& command) {
     if (isEmpty(box) || region_.size() != 1 || width_ <= 0 || height_ <= 0) return;  // a clip of parts: left alone
     const Rect& clip = region_.front();
-    auto contains = [](const Rect& outer, const Rect& inner) {
-        return outer.minX() <= inner.minX() && outer.minY() <= inner.minY() && outer.maxX() >= inner.maxX() &&
-               outer.maxY() >= inner.maxY();
-    };
     const Rect target{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
     const bool clipIsTarget = contains(clip, target);
     // A stretch cut by a clip rounds its cut source anew: only one the clip leaves whole is trusted.
@@ -346,10 +384,28 @@ void SdlRenderer::findHiddenParts(size_t from) {
 
 void SdlRenderer::replay() {
     clipStack_.clear();
-    region_ = {{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
-    if (!covered_) clearTarget();
+    const Rect all{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+    region_ = {all};
     const size_t from = covered_ ? cover_ : 0;
     findHiddenParts(from);
+    collectDrawn(from, now_);
+    window_ = damageSince(last_, now_);
+    if (!covered_ && window_ == Region{all}) {
+        clearTarget();
+    } else if (!covered_) {
+        // The clear of the damage alone: the same pixels as SDL's clear of the whole target there.
+        SDL_RenderSetClipRect(sdl_, nullptr);
+        appliedClip_ = {-1, -1, -1, -1};
+        SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(sdl_, clear_.r, clear_.g, clear_.b, clear_.a);
+        for (const Rect& w : window_) {
+            const SDL_Rect r = toSdl(w);
+            SDL_RenderFillRect(sdl_, &r);
+        }
+    }
+    auto inDamage = [&](const Rect& reach) {
+        return std::any_of(window_.begin(), window_.end(), [&](const Rect& w) { return !isEmpty(intersect(reach, w)); });
+    };
     for (size_t i = 0; i < commands_.size(); ++i) {
         const Command& c = commands_[i];
         switch (c.kind) {
@@ -358,6 +414,8 @@ void SdlRenderer::replay() {
             default:
                 if (i < from) {
                     ++occluded_;
+                } else if (!inDamage(c.reach)) {
+                    // the target still holds what it draws there
                 } else if (c.kind == Command::Kind::Texture) {
                     drawTextureNow(*c.texture, c.region, c.rect, c.transform, c.color);
                 } else if (c.kind == Command::Kind::Triangles) {
@@ -367,14 +425,147 @@ void SdlRenderer::replay() {
                 }
         }
     }
+    damage_.swap(window_);
+    window_ = {all};
+    std::swap(last_, now_);
+    // A frame is kept for comparing only where the renderer's own loops draw: its cut stretches are exact.
+    lastValid_ = damageTracking_ && pixels_ && !sdlOnly_;
     commands_.clear();
     vertices_.clear();
     covered_ = false;
 }
 
+void SdlRenderer::collectDrawn(size_t from, DrawnFrame& frame) const {
+    frame.calls.clear();
+    for (size_t i = from; i < commands_.size(); ++i) {
+        const Command& c = commands_[i];
+        if (c.kind == Command::Kind::PushClip || c.kind == Command::Kind::PopClip) continue;
+        frame.calls.push_back({c.kind, c.texture ? c.texture->id() : 0, c.region, c.rect, c.transform, c.color, c.clip,
+                               c.first, c.count, c.reach, c.cutsExactly});
+    }
+    frame.clips = clips_;
+    frame.vertices = vertices_;
+    frame.covered = covered_;
+    frame.clear = clear_;
+    frame.width = width_;
+    frame.height = height_;
+    frame.scale = scale_;
+    frame.pixels = pixels_;
+}
+
+bool SdlRenderer::sameDraw(const Drawn& a, const DrawnFrame& fa, const Drawn& b, const DrawnFrame& fb) const {
+    if (a.kind != b.kind || a.texture != b.texture || a.color != b.color || !sameTransform(a.transform, b.transform) ||
+        fa.clips[a.clip] != fb.clips[b.clip])
+        return false;
+    if (a.kind == Command::Kind::Triangles)
+        return a.count == b.count && std::equal(fa.vertices.begin() + static_cast<std::ptrdiff_t>(a.first),
+                                                fa.vertices.begin() + static_cast<std::ptrdiff_t>(a.first + a.count),
+                                                fb.vertices.begin() + static_cast<std::ptrdiff_t>(b.first), sameVertex);
+    return a.rect == b.rect && a.region.rect == b.region.rect && a.region.rotated == b.region.rotated;
+}
+
+SdlRenderer::Region SdlRenderer::damageSince(const DrawnFrame& last, const DrawnFrame& now) const {
+    const Region all{{0, 0, static_cast<float>(width_), static_cast<float>(height_)}};
+    if (!lastValid_ || !damageTracking_ || sdlOnly_ || !pixels_ || last.pixels != pixels_ || last.width != width_ ||
+        last.height != height_ || last.scale != scale_ || last.covered != now.covered ||
+        (!now.covered && last.clear != now.clear))
+        return all;
+    // The calls alike at both ends draw the same pixels wherever the ones between them do not reach.
+    const size_t n = now.calls.size(), m = last.calls.size();
+    size_t head = 0, tail = 0;
+    while (head < n && head < m && sameDraw(now.calls[head], now, last.calls[head], last)) ++head;
+    while (tail < n - head && tail < m - head &&
+           sameDraw(now.calls[n - 1 - tail], now, last.calls[m - 1 - tail], last))
+        ++tail;
+    Region damage;
+    // Adds what of `reach` the damage lacks. Past a count of parts the damage becomes the box round them.
+    auto add = [&damage](const Rect& reach) {
+        std::vector<Rect> pieces{reach};
+        for (const Rect& d : damage) {
+            std::vector<Rect> left;
+            for (const Rect& p : pieces) subtract(p, d, left);
+            pieces.swap(left);
+        }
+        std::erase_if(pieces, isEmpty);
+        damage.insert(damage.end(), pieces.begin(), pieces.end());
+        if (damage.size() > kMaxDamageParts) {
+            Rect box;
+            for (const Rect& d : damage) box = unite(box, d);
+            damage = {box};
+        }
+    };
+    for (size_t i = head; i < n - tail; ++i) add(now.calls[i].reach);
+    for (size_t i = head; i < m - tail; ++i) add(last.calls[i].reach);
+    // A call the damage cuts that would round its cut anew is taken whole into one part, with the
+    // parts it meets, which may widen the damage for others.
+    auto takeWhole = [&damage](Rect reach) {
+        for (bool met = true; met;) {
+            met = false;
+            for (auto it = damage.begin(); it != damage.end();) {
+                if (isEmpty(intersect(*it, reach))) {
+                    ++it;
+                    continue;
+                }
+                reach = unite(reach, *it);
+                it = damage.erase(it);
+                met = true;
+            }
+        }
+        damage.push_back(reach);
+    };
+    for (bool grown = !damage.empty(); grown;) {
+        grown = false;
+        for (const Drawn& d : now.calls) {
+            if (d.cutsExactly) continue;
+            bool meets = false, inOnePart = false;
+            for (const Rect& r : damage) {
+                meets = meets || !isEmpty(intersect(d.reach, r));
+                inOnePart = inOnePart || contains(r, d.reach);
+            }
+            if (meets && !inOnePart) {
+                takeWhole(d.reach);
+                grown = true;
+            }
+        }
+    }
+    return damage;
+}
+
+void SdlRenderer::noteReach(Command& command, const Rect& pixelBox, bool cutsExactly) {
+    if (!clipNoted_) {
+        clips_.push_back(region_);
+        clipNoted_ = true;
+    }
+    command.clip = clips_.size() - 1;
+    command.cutsExactly = cutsExactly;
+    // Widened for the rounding of edges; much more for turns and triangles, which SDL places itself.
+    const float slack = cutsExactly ? 2.0f : 8.0f;
+    Rect box{std::floor(pixelBox.minX() - slack), std::floor(pixelBox.minY() - slack), 0, 0};
+    box.size = {std::ceil(pixelBox.maxX() + slack) - box.origin.x, std::ceil(pixelBox.maxY() + slack) - box.origin.y};
+    Rect clipBox;
+    for (const Rect& r : region_) clipBox = unite(clipBox, r);
+    command.reach = intersect(box, clipBox);
+}
+
+bool SdlRenderer::copyCutsExactly(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                                  const AffineTransform& transform) const {
+    // Upright and unflipped (see drawTextureNow): copied unscaled, or stretched by the renderer's own loop.
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    if (region.rotated || std::abs(m.b) > eps || std::abs(m.c) > eps || m.a <= 0 || m.d >= 0) return false;
+    const SDL_Rect dst = toSdl(pixelBounds(dest, transform)), src = storedRect(region);
+    if (dst.w == src.w && dst.h == src.h) return true;
+    const bool crossesEdge = dst.x < 0 || dst.y < 0 || dst.x + dst.w > width_ || dst.y + dst.h > height_;
+    return !crossesEdge && pixels_ && !sdlOnly_ && blendablePicture(texture.surface()) && src.x >= 0 && src.y >= 0 &&
+           src.w > 0 && src.h > 0 && src.x + src.w <= texture.width() && src.y + src.h <= texture.height();
+}
+
 void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& region, const Rect& dest,
                               const AffineTransform& transform, Color4B tint) {
-    if (!recording()) return drawTextureNow(texture, region, dest, transform, tint);
+    if (!recording()) {
+        lastValid_ = false;
+        return drawTextureNow(texture, region, dest, transform, tint);
+    }
     if (tint.a == 0 || region_.empty() || dest.size.width <= 0 || dest.size.height <= 0) return;
     if (!reachesClip(dest, transform)) return;
     Command c{Command::Kind::Texture};
@@ -386,12 +577,16 @@ void SdlRenderer::drawTexture(const Texture& texture, const TextureRegion& regio
     c.region = region;
     c.rect = dest;
     c.transform = transform;
+    noteReach(c, toPixels(transform).applyToRect(dest), copyCutsExactly(texture, region, dest, transform));
     commands_.push_back(std::move(c));
 }
 
 void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, size_t count,
                                 const AffineTransform& transform) {
-    if (!recording()) return drawTrianglesNow(texture, vertices, count, transform);
+    if (!recording()) {
+        lastValid_ = false;
+        return drawTrianglesNow(texture, vertices, count, transform);
+    }
     count -= count % 3;
     if (count == 0 || region_.empty()) return;
     Command c{Command::Kind::Triangles};
@@ -399,24 +594,39 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     c.transform = transform;
     c.first = vertices_.size();
     c.count = count;
+    const AffineTransform m = toPixels(transform);
+    Vec2 low = m.apply(vertices[0].position), high = low;
+    for (size_t i = 1; i < count; ++i) {
+        const Vec2 p = m.apply(vertices[i].position);
+        low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+    }
+    noteReach(c, {low.x, low.y, high.x - low.x, high.y - low.y}, false);
     vertices_.insert(vertices_.end(), vertices, vertices + count);
     commands_.push_back(std::move(c));
 }
 
 void SdlRenderer::fillRect(const Rect& rect, const AffineTransform& transform, Color4B color) {
-    if (!recording()) return fillRectNow(rect, transform, color);
+    if (!recording()) {
+        lastValid_ = false;
+        return fillRectNow(rect, transform, color);
+    }
     if (color.a == 0 || region_.empty() || !reachesClip(rect, transform)) return;
     Command c{Command::Kind::Fill};
     noteOpaqueBox(opaqueFillBox(rect, transform, color), false, c);
     c.color = color;
     c.rect = rect;
     c.transform = transform;
+    const AffineTransform m = toPixels(transform);
+    const float eps = 1e-5f * (std::abs(m.a) + std::abs(m.b) + std::abs(m.c) + std::abs(m.d));
+    noteReach(c, m.applyToRect(rect), std::abs(m.b) <= eps && std::abs(m.c) <= eps);
     commands_.push_back(std::move(c));
 }
 
 // The clip region is followed as the calls come, so that a cover is known when it is drawn.
 void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, bool inverted) {
     pushClipNow(rect, transform, inverted);
+    clipNoted_ = false;
     if (!recording()) return;
     Command c{Command::Kind::PushClip};
     c.inverted = inverted;
@@ -428,6 +638,7 @@ void SdlRenderer::pushClip(const Rect& rect, const AffineTransform& transform, b
 void SdlRenderer::popClip() {
     const bool balanced = !clipStack_.empty();
     popClipNow();
+    clipNoted_ = false;
     if (recording() && balanced) commands_.push_back(Command{Command::Kind::PopClip});
 }
 
@@ -445,8 +656,10 @@ bool SdlRenderer::stretchDirect(const SDL_Surface* picture, const SDL_Rect& from
     SDL_Surface* pixels = directPixels();
     if (!pixels) return false;
     for (const Rect& clip : region_) {
-        blendStretch(pixels, toSdl(clip), picture, from, to, tint.r, tint.g, tint.b, tint.a);
-        ++drawCalls_;
+        inWindow(clip, [&](const Rect& part) {
+            blendStretch(pixels, toSdl(clip), toSdl(part), picture, from, to, tint.r, tint.g, tint.b, tint.a);
+            ++drawCalls_;
+        });
     }
     return true;
 }
@@ -460,11 +673,11 @@ bool SdlRenderer::blendDirect(const SDL_Surface* picture, const SDL_Rect& from, 
     const Rect box{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                    static_cast<float>(to.h)};
     for (const Rect& clip : region_) {
-        const Rect part = intersect(clip, box);
-        if (isEmpty(part)) continue;
-        const SDL_Rect at = toSdl(part);
-        blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
-        ++drawCalls_;
+        inWindow(intersect(clip, box), [&](const Rect& part) {
+            const SDL_Rect at = toSdl(part);
+            blendCopy(pixels, at, picture, from.x + at.x - to.x, from.y + at.y - to.y, tint.r, tint.g, tint.b, tint.a);
+            ++drawCalls_;
+        });
     }
     return true;
 }
@@ -548,9 +761,11 @@ void SdlRenderer::applyClip(const Rect& r) {
 template <class F>
 void SdlRenderer::clipped(F&& draw) {
     for (const Rect& r : region_) {
-        applyClip(r);
-        draw();
-        ++drawCalls_;
+        inWindow(r, [&](const Rect& part) {
+            applyClip(part);
+            draw();
+            ++drawCalls_;
+        });
     }
 }
 
@@ -559,10 +774,12 @@ void SdlRenderer::clipped(const SDL_Rect& bounds, F&& draw) {
     const Rect b{static_cast<float>(bounds.x), static_cast<float>(bounds.y), static_cast<float>(bounds.w),
                  static_cast<float>(bounds.h)};
     for (const Rect& r : region_) {
-        if (isEmpty(intersect(r, b))) continue;  // nothing of it shows there
-        applyClip(r);
-        draw();
-        ++drawCalls_;
+        inWindow(r, [&](const Rect& part) {
+            if (isEmpty(intersect(part, b))) return;  // nothing of it shows there
+            applyClip(part);
+            draw();
+            ++drawCalls_;
+        });
     }
 }
 
@@ -712,7 +929,7 @@ void SdlRenderer::fillRectNow(const Rect& rect, const AffineTransform& transform
         std::vector<Rect>& parts = fillParts_;
         parts.clear();
         for (const Rect& clip : region_)
-            if (Rect part = intersect(clip, box); !isEmpty(part)) parts.push_back(part);
+            inWindow(intersect(clip, box), [&](const Rect& part) { parts.push_back(part); });
         for (const Rect& hole : holes) {
             std::vector<Rect> left;
             for (const Rect& part : parts) subtract(part, hole, left);

@@ -75,6 +75,16 @@ public:
     // drawn, nor the parts of fills that later opaque draws hide: the pixels are the same either way.
     // Off draws every call as it comes, for comparison (from the next frame on).
     void setOcclusion(bool on) { occlusion_ = on; }
+    // On a target the renderer alone draws into, a frame whose held draws differ from the last one's
+    // only in some of them is drawn only inside what those draws reach, now or in the last frame
+    // (widened to take whole any draw it cuts that would round differently when cut); the target
+    // keeps the rest of the last frame. The pixels are the same either way. Off draws every frame whole.
+    void setDamageTracking(bool on);
+    // The next frame is drawn whole: the target's pixels may have been changed from outside (a window).
+    void redrawWhole() { lastValid_ = false; }
+    // The target pixels the last frame drew, as disjoint rectangles (none when it was the same as
+    // the one before).
+    const std::vector<Rect>& damageThisFrame() const { return damage_; }
     // Drawing calls of the last frame left out under such a cover.
     size_t occludedThisFrame() const { return occluded_; }
     // Fills of the last frame drawn only around what later opaque draws hide.
@@ -122,6 +132,33 @@ private:
         size_t first = 0, count = 0;
         Rect hides{};              // target pixels this draw covers with opaque pixels of its own
         std::vector<Rect> holes;   // a fill's parts that later draws hide (found at the frame's end)
+        size_t clip = 0;           // the clip region it is drawn under, in `clips_`
+        Rect reach{};              // target pixels it may change
+        bool cutsExactly = false;  // whether a narrower clip leaves its pixels inside unchanged
+    };
+    // A drawing call of a frame as the next frame compares it: what it draws, where, and under
+    // which clip (textures by id, which is never used again, and whose pixels never change).
+    struct Drawn {
+        Command::Kind kind;
+        uint64_t texture = 0;
+        TextureRegion region{};
+        Rect rect{};
+        AffineTransform transform{};
+        Color4B color{};
+        size_t clip = 0, first = 0, count = 0;
+        Rect reach{};
+        bool cutsExactly = false;
+    };
+    // A frame's drawn calls with the clip regions and corners they refer to.
+    struct DrawnFrame {
+        std::vector<Drawn> calls;
+        std::vector<Region> clips;
+        std::vector<Vertex> vertices;
+        bool covered = false;
+        Color4B clear{};
+        int width = 0, height = 0;
+        float scale = 0;  // target pixels per design unit, which the calls' transforms are drawn at
+        SDL_Surface* pixels = nullptr;
     };
     // A region of a texture: the key of whether all its pixels are opaque.
     struct OpaqueKey {
@@ -132,7 +169,7 @@ private:
     struct OpaqueKeyHash {
         size_t operator()(const OpaqueKey& k) const;
     };
-    static constexpr size_t kMaxOpaqueRegions = 8192, kMaxHoles = 16;
+    static constexpr size_t kMaxOpaqueRegions = 8192, kMaxHoles = 16, kMaxDamageParts = 256;
     static constexpr int kMinHidingArea = 64 * 64;  // smaller opaque draws are not worth cutting fills for
 
     // Whether calls are held for the end of the frame now.
@@ -150,6 +187,19 @@ private:
     void findHiddenParts(size_t from);
     // Draws the held calls from the last cover on, clips all along.
     void replay();
+    // Gives a call about to be held its clip region, its reach and whether it cuts exactly.
+    void noteReach(Command& command, const Rect& pixelBox, bool cutsExactly);
+    bool copyCutsExactly(const Texture& texture, const TextureRegion& region, const Rect& dest,
+                         const AffineTransform& transform) const;
+    // This frame's drawn calls, from `from` on.
+    void collectDrawn(size_t from, DrawnFrame& frame) const;
+    bool sameDraw(const Drawn& a, const DrawnFrame& fa, const Drawn& b, const DrawnFrame& fb) const;
+    // The target pixels this frame must draw again over the last one (the whole target without a
+    // last frame to keep; none when nothing changed).
+    Region damageSince(const DrawnFrame& last, const DrawnFrame& now) const;
+    // Runs `draw` for each nonempty part of a clip rectangle inside the frame's window.
+    template <class F>
+    void inWindow(const Rect& clip, F&& draw) const;
     void clearTarget();
     void drawTextureNow(const Texture& texture, const TextureRegion& region, const Rect& dest,
                         const AffineTransform& transform, Color4B tint);
@@ -226,6 +276,13 @@ private:
     size_t cutFills_ = 0;
     std::unordered_map<OpaqueKey, bool, OpaqueKeyHash> opaqueRegions_;
     std::vector<Rect> fillParts_;
+    bool damageTracking_ = true;
+    bool lastValid_ = false;      // whether the target holds `last_` as drawn, and nothing else since
+    std::vector<Region> clips_;   // this frame's clip regions, as its held calls refer to them
+    bool clipNoted_ = false;      // whether `clips_` ends with the current region
+    DrawnFrame last_, now_;
+    Region window_;  // the pixels the frame being drawn may change (disjoint): all, or its damage
+    Region damage_;  // the last frame's window
 };
 
 // An offscreen target: a surface without alpha and a software renderer drawing into it.

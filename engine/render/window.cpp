@@ -117,6 +117,8 @@ bool Window::pumpEvents() {
     while (SDL_PollEvent(&e)) {
         if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
             director.screen().frameSize = frameSize();
+        // The window system may have given the window new pixels (resized, shown again): all drawn anew.
+        if (e.type == SDL_WINDOWEVENT) renderer_->redrawWhole();
         if (!input_.handle(e, director.screen(), director.eventDispatcher())) open = false;
     }
     return open;

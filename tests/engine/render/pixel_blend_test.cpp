@@ -246,3 +246,34 @@ TEST(PixelBlendTest, AnEnlargedCopyOfOpaqueAndNearlyOpaqueRowsGivesSdlsPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stretch written through windows that tile its clip (cut anywhere, some windows empty) gives the
+// pixels of the whole stretch: each pixel is written once, by its own window.
+TEST(PixelBlendTest, AStretchWrittenThroughWindowsGivesThePixelsOfTheWholeStretch) {
+    auto picture = everySourceAtEveryAlpha();
+    auto whole = rgb888(300, 200), inParts = rgb888(300, 200);
+    std::mt19937 random(23);
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    for (int i = 0; i < 300; ++i) {
+        const SDL_Rect from{pick(0, 200), pick(0, 200), pick(1, 55), pick(1, 55)};
+        const SDL_Rect to{pick(-40, 150), pick(-40, 100), pick(1, 250), pick(1, 180)};
+        const SDL_Rect clip{pick(0, 120), pick(0, 80), pick(1, 180), pick(1, 120)};
+        const uint8_t alpha = static_cast<uint8_t>(i % 2 ? 255 : pick(1, 255));
+        const uint32_t fill = static_cast<uint32_t>(pick(0, 0xffffff));
+        SDL_FillRect(whole.get(), nullptr, fill);
+        SDL_FillRect(inParts.get(), nullptr, fill);
+        blendStretch(whole.get(), clip, picture.get(), from, to, 255, 255, 255, alpha);
+        const int cutX = clip.x + pick(0, clip.w), cutY = clip.y + pick(0, clip.h);
+        const SDL_Rect windows[4] = {{clip.x, clip.y, cutX - clip.x, cutY - clip.y},
+                                     {cutX, clip.y, clip.x + clip.w - cutX, cutY - clip.y},
+                                     {clip.x, cutY, cutX - clip.x, clip.y + clip.h - cutY},
+                                     {cutX, cutY, clip.x + clip.w - cutX, clip.y + clip.h - cutY}};
+        for (const SDL_Rect& w : windows) blendStretch(inParts.get(), clip, w, picture.get(), from, to, 255, 255, 255, alpha);
+        ASSERT_EQ(differingPixels(whole.get(), inParts.get()), 0u)
+            << describeStretch(from, to, clip) << " cut at " << cutX << "," << cutY;
+    }
+}
+
+}  // namespace

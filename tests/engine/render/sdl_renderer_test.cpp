@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/render/clipping_node.h"
 #include "engine/render/color_layer.h"
+#include "engine/render/draw_node.h"
+#include "engine/render/label.h"
 #include "engine/render/texture.h"
 #include "engine/render/sprite.h"
 #include "engine/render/support/render_fixture.h"
@@ -158,6 +162,7 @@ TEST_F(SdlRendererTest, CopiesMadeAheadDrawTheSamePixelsAsSdl) {
         s->setColor(c.color);
         (c.at.y >= 900 && c.at.y <= 1200 ? static_cast<Node&>(*clip) : *root).addChild(s);
     }
+    renderer().setDamageTracking(false);  // each frame drawn whole, so that its copies are made and drawn
     renderer().setSdlOnly(true);
     const FrameImage bySdl = render(*root);
     renderer().setSdlOnly(false);
@@ -291,6 +296,7 @@ TEST_F(SdlRendererTest, WhatAnOpaqueCoverHidesIsNotDrawnAndThePixelsStayTheSame)
          },
          false},
     };
+    renderer().setDamageTracking(false);  // each frame drawn whole: what a frame draws is what is checked
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto root = Node::create();
@@ -373,6 +379,7 @@ TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsSta
          },
          false},
     };
+    renderer().setDamageTracking(false);  // each frame drawn whole: what a frame draws is what is checked
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto root = Node::create();
@@ -387,6 +394,154 @@ TEST_F(SdlRendererTest, FillsAreCutAroundWhatLaterOpaqueDrawsHideAndThePixelsSta
         for (int frame = 0; frame < 3; ++frame) {
             EXPECT_EQ(differingBytes(render(*root), drawn), 0u) << "frame " << frame;
             EXPECT_EQ(renderer().cutFillsThisFrame(), c.cuts ? 2u : 0u) << "frame " << frame;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The same scene drawn by the fixture's renderer, which draws only where a frame changed, and by one
+// that draws every frame whole.
+class DamageTest : public SdlRendererTest {
+protected:
+    void SetUp() override {
+        SdlRendererTest::SetUp();
+        ASSERT_TRUE(whole_.valid());
+        whole().setDamageTracking(false);
+    }
+    SdlRenderer& whole() { return whole_.renderer(); }
+    FrameImage renderWhole(Node& root) {
+        whole().beginFrame();
+        root.visit(whole(), DrawState{});
+        whole().endFrame();
+        return whole().readFrame();
+    }
+    float damagedShare() const {
+        float area = 0;
+        for (const Rect& d : target->renderer().damageThisFrame()) area += d.size.width * d.size.height;
+        return area / static_cast<float>(kWidth * kHeight);
+    }
+
+private:
+    OffscreenTarget whole_{kWidth, kHeight};
+};
+
+// Over frames that change in every way a frame can, drawing only the damage gives the pixels of
+// drawing each frame whole; a frame like the last draws nothing, and a scroll only its clip.
+TEST_F(DamageTest, FramesDrawnOnlyWhereTheyChangedHaveThePixelsOfFramesDrawnWhole) {
+    const std::string gradient = writePng("gradient.png", 64, 48, [](int x, int y) {
+        return Color4B{uint8_t(x * 4), uint8_t(y * 5), uint8_t(x * y % 256), uint8_t(40 + x * 3)};
+    });
+    const std::string other = writePng("other.png", 64, 48, [](int x, int y) {
+        return Color4B{uint8_t(255 - x * 4), uint8_t(y * 3), 90, uint8_t(x < 32 ? 255 : 120)};
+    });
+    const std::string opaque = writePng("opaque.png", 16, 12, [](int x, int y) {
+        return Color4B{uint8_t(x * 16), uint8_t(y * 20), uint8_t((x + y) * 9), 255};
+    });
+    auto picture = [](const std::string& file, Vec2 at, float scaleX, float scaleY) {
+        auto s = Sprite::create(file);
+        s->setAnchorPoint({0, 0});
+        s->setPosition(at);
+        s->setScaleX(scaleX);
+        s->setScaleY(scaleY);
+        return s;
+    };
+    auto root = Node::create();
+    root->addChild(picture(opaque, {200, 150}, 1600.0f / 16 + 0.3f, 1200.0f / 12 - 0.7f));  // stretched backdrop
+    auto dim = fill({20, 10, 40, 140}, {100, 900, 1200, 500});
+    root->addChild(dim);
+    // A list scrolled under a clip: stretched and unscaled rows, translucent.
+    auto list = ClippingNode::create({300, 300, 1400, 800});
+    auto rows = Node::create();
+    std::vector<SpritePtr> row;
+    for (int i = 0; i < 8; ++i) {
+        row.push_back(picture(i % 2 ? gradient : other, {350.0f + 90 * static_cast<float>(i), 150.0f * static_cast<float>(i)},
+                              i == 3 ? 4 : 3.5f, i == 3 ? 4 : 3.25f));
+        rows->addChild(row.back());
+    }
+    list->addChild(rows);
+    root->addChild(list);
+    auto edge = picture(gradient, {-30, 600}, 5.5f, 4.5f);  // stretched across the target's left edge
+    root->addChild(edge);
+    auto turned = picture(gradient, {1500, 1000}, 4, 4);
+    turned->setRotation(20);
+    root->addChild(turned);
+    auto shape = DrawNode::create();
+    shape->drawDot({1700, 400}, 90, {0.2f, 0.9f, 0.4f, 0.7f});
+    root->addChild(shape);
+    auto label = Label::createWithSystemFont("1/10", "Arial", 60);
+    label->setPosition(400, 1300);
+    root->addChild(label);
+    auto hole = ClippingNode::create({900, 100, 300, 200});
+    hole->setInverted(true);
+    hole->addChild(fill({250, 250, 250, 100}, {800, 50, 500, 300}));
+    root->addChild(hole);
+    root->addChild(fill({60, 60, 90, 255}, {0, 1420, 2048, 116}));  // a bar over everything
+    auto mover = picture(other, {60, 660}, 1, 1);  // small and unscaled: it cuts what it passes over
+    root->addChild(mover);
+    NodePtr cover;
+
+    enum class Expect { Nothing, Part, Any };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Expect damage;
+    };
+    const Step steps[] = {
+        {"the first frame", [] {}, Expect::Any},
+        {"nothing changes", [] {}, Expect::Nothing},
+        {"the list scrolls", [&] { rows->setPositionY(rows->getPositionY() + 37); }, Expect::Part},
+        {"the list scrolls on", [&] { rows->setPositionY(rows->getPositionY() + 41); }, Expect::Part},
+        {"a label gets new text", [&] { label->setString("2/10"); }, Expect::Part},
+        {"a picture gets another texture", [&] { row[2]->setTexture(gradient); }, Expect::Part},
+        {"a picture fades", [&] { row[4]->setOpacity(120); }, Expect::Part},
+        {"a picture is tinted", [&] { row[5]->setColor({200, 100, 50}); }, Expect::Part},
+        {"the clip moves", [&] { list->setClippingRegion({320, 280, 1400, 820}); }, Expect::Part},
+        {"a turned picture turns", [&] { turned->setRotation(27); }, Expect::Part},
+        {"a shape changes", [&] {
+             shape->clear();
+             shape->drawDot({1650, 450}, 70, {0.9f, 0.2f, 0.4f, 0.5f});
+         }, Expect::Part},
+        {"overlapping pictures swap", [&] { row[3]->setLocalZOrder(5); }, Expect::Part},
+        {"a picture moves over a stretch across the edge", [&] { mover->setPosition(110, 690); }, Expect::Part},
+        {"a picture moves over a turned one", [&] { mover->setPosition(1560, 1080); }, Expect::Part},
+        {"a picture moves over a shape", [&] { mover->setPosition(1690, 390); }, Expect::Part},
+        {"a stretch across the edge moves", [&] { edge->setPositionY(640); }, Expect::Any},
+        {"a picture goes", [&] { row[6]->removeFromParent(); }, Expect::Part},
+        {"a picture comes", [&] { root->addChild(picture(other, {1000, 700}, 2.5f, 2.5f)); }, Expect::Part},
+        {"a fill is hidden", [&] { dim->setVisible(false); }, Expect::Part},
+        {"the clear colour changes", [&] {
+             renderer().setClearColor({30, 0, 0, 255});
+             whole().setClearColor({30, 0, 0, 255});
+         }, Expect::Any},
+        {"a cover comes beneath the list", [&] {
+             cover = fill({10, 20, 30, 255}, {0, 0, 2048, 1536});
+             root->addChild(cover, -1);
+         }, Expect::Any},
+        {"the list scrolls over the cover", [&] { rows->setPositionY(rows->getPositionY() - 60); }, Expect::Part},
+        {"the cover goes", [&] { cover->removeFromParent(); }, Expect::Any},
+        {"a fill drawn outside a frame", [&] {
+             for (SdlRenderer* r : {&renderer(), &whole()}) r->fillRect({0, 0, 900, 900}, {}, {255, 0, 255, 255});
+         }, Expect::Any},
+        {"the design height changes", [&] {
+             for (SdlRenderer* r : {&renderer(), &whole()}) r->setDesignHeight(1400);
+         }, Expect::Any},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int frame = 0; frame < 2; ++frame) {  // the second frame is like the first
+            const FrameImage drawn = render(*root);
+            EXPECT_EQ(differingBytes(drawn, renderWhole(*root)), 0u) << "frame " << frame;
+            const Expect expected = frame == 0 ? step.damage : Expect::Nothing;
+            if (expected == Expect::Nothing) {
+                EXPECT_EQ(damagedShare(), 0.0f) << "frame " << frame;
+            } else if (expected == Expect::Part) {
+                EXPECT_GT(damagedShare(), 0.0f);
+                EXPECT_LT(damagedShare(), 0.7f);
+            }
         }
     }
 }
