@@ -1,5 +1,9 @@
 #include "engine/core/unused_data.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "engine/render/sprite_frame.h"
 #include "engine/render/texture.h"
 #include "engine/skeleton/skeleton_data.h"
@@ -11,6 +15,10 @@ ReleasedData releaseUnusedData(int sweeps) {
     released.skeletons = SkeletonDataCache::instance().releaseUnused(sweeps);
     released.sheets = SpriteFrameCache::instance().releaseUnusedSheets(sweeps);
     released.textures = TextureCache::instance().releaseUnusedFileTextures(sweeps);
+#if defined(__GLIBC__)
+    // What the dropped pictures and their small parts leave free in the heap goes back to the system.
+    if (released.total() > 0) malloc_trim(0);
+#endif
     return released;
 }
 

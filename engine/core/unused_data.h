@@ -17,7 +17,8 @@ struct ReleasedData {
 };
 
 // One sweep of the three caches, skeletons first (they hold pictures), pictures last: each drops
-// what it has found unused at `sweeps` sweeps in a row, this one included.
+// what it has found unused at `sweeps` sweeps in a row, this one included. When anything went, the
+// heap's free pages go back to the system.
 ReleasedData releaseUnusedData(int sweeps = 1);
 
 // For a cache's sweep: counts the sweeps in a row that found `key` unused; true (and the count

@@ -535,7 +535,8 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     launch();
     signIn();
     const int sampleEvery = std::max(1, envInt("LUMATIDE_SOAK_SAMPLE_EVERY", spins >= 2000 ? 500 : 100));
-    // The lobby's figure at the start, for the summary; the samples are the machine's.
+    // The lobby's figure at the start, at rest like the machine's samples.
+    frames(50, kBotFrameMs);
     const double lobbyMiB = residentMiB(), lobbyPictures = picturesMiB();
     std::map<int, std::pair<double, double>> samples;  // spin -> resident MiB, pictures MiB
     // In the machine at rest: five seconds of the client's clock, in which it drops what nothing shows.
