@@ -226,11 +226,14 @@ void SpriteFrameCache::addSpriteFrame(const SpriteFramePtr& frame, const std::st
     frame->setName(name);
     frames_[name] = frame;
     // A name taken over is no longer a sleeping sheet's to give back.
-    if (auto owner = sleepingOwner_.find(name); owner != sleepingOwner_.end()) {
-        auto& names = sleeping_[owner->second].names;
-        std::erase(names, name);
-        sleepingOwner_.erase(owner);
-    }
+    forgetSleepingName(name);
+}
+
+void SpriteFrameCache::forgetSleepingName(const std::string& name) {
+    auto owner = sleepingOwner_.find(name);
+    if (owner == sleepingOwner_.end()) return;
+    std::erase(sleeping_[owner->second].names, name);
+    sleepingOwner_.erase(owner);
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
@@ -253,10 +256,7 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
 
 void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
     frames_.erase(name);
-    if (auto owner = sleepingOwner_.find(name); owner != sleepingOwner_.end()) {
-        std::erase(sleeping_[owner->second].names, name);
-        sleepingOwner_.erase(owner);
-    }
+    forgetSleepingName(name);
 }
 
 void SpriteFrameCache::removeSpriteFrames() {

@@ -110,6 +110,8 @@ private:
     bool sheetUnused(const Sheet& sheet) const;
     // Reads a sleeping sheet back; false when `key` is not asleep or its files cannot be read.
     bool wake(const std::string& key);
+    // The name is no longer a sleeping sheet's to give back when it wakes.
+    void forgetSleepingName(const std::string& name);
 
     std::unordered_map<std::string, SpriteFramePtr> frames_;
     std::unordered_map<std::string, Sheet> sheets_;
