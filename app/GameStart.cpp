@@ -1,5 +1,7 @@
 #include "app/GameStart.h"
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -36,6 +38,19 @@ struct ProcessState {
     bool restartPending = false;
     bool exitRequested = false;
 };
+
+// Pictures come and go whole (a sheet read for a window, dropped once it has gone): blocks of this
+// size and more are mapped on their own, so a freed one goes back to the system at once instead of
+// staying in the heap. Left alone, the allocator raises this bound to the largest block freed so far,
+// and a machine's or a window's sheets, freed, stay resident as holes.
+constexpr int kOwnMappingBytes = 256 * 1024;
+
+void returnLargeBlocksToTheSystem() {
+#ifdef __GLIBC__
+    static const bool once = mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes) == 1;
+    (void)once;
+#endif
+}
 
 ProcessState& process() {
     static ProcessState state;
@@ -103,6 +118,7 @@ void readPermissionAnswer(std::uint64_t run, const std::string& answer) {
 // ---- the process ----
 
 void launch(AppConfig config) {
+    returnLargeBlocksToTheSystem();
     process().config = std::move(config);
     runEntryPoint();
 }

@@ -18,6 +18,9 @@
 
 namespace {
 
+// How often the frame loop looks for loaded pictures nothing shows.
+constexpr float kUnusedDataSweepSeconds = 2.0f;
+
 // Days since 1970-01-01 of a civil date.
 std::int64_t daysFromCivil(int year, int month, int day) {
     year -= month <= 2;
@@ -42,6 +45,9 @@ void MyApp::run() {
 
     auto& director = engine::Director::instance();
     director.setAnimationInterval(1.0f / 60.0f);
+    // Sheets and pictures of windows and machines left behind are dropped a few seconds after
+    // nothing shows them, and read again when wanted: only what is on screen stays decoded.
+    director.setUnusedDataSweep(kUnusedDataSweepSeconds);
     // The content scale factor is 1: design units are drawn at the screen metrics' own scale.
     auto& screen = director.screen();
     engine::logInfo("frame size " + sizeText(screen.frameSize) + ", design resolution " + sizeText(screen.designSize) +

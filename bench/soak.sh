@@ -2,7 +2,8 @@
 # The long soak: 10,000 spins through the machine's Spin button on the test clock against both stand-in
 # programs (tests/app/playthrough/soak_test.cpp), with the stand-in's fault plan (replies held late or
 # never, 500s, garbled bodies, 401, the exit message, restarts of the stand-in on its state file) and a
-# lobby visit every 300 spins; the resident size may grow less than 4 MiB from spin 2,000 on.
+# lobby visit every 300 spins; the resident size, sampled in the machine at rest every 500 spins, may
+# grow less than 4 MiB from spin 2,000 on and stays under 96 MiB.
 # Usage: bash bench/soak.sh [build] [spins]
 # The summary is printed and kept in <build>/soak-summary.txt.
 set -euo pipefail

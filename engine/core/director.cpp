@@ -3,6 +3,7 @@
 #include "engine/base/clock.h"
 #include "engine/base/error_boundary.h"
 #include "engine/base/log.h"
+#include "engine/core/unused_data.h"
 #include "engine/render/renderer.h"
 
 namespace engine {
@@ -110,7 +111,18 @@ void Director::mainLoop(float dt) {
         }
     }
     applyPendingScene();
+    sweepUnusedData(dt);
     drawFrame();
+}
+
+void Director::sweepUnusedData(float dt) {
+    if (sweepEvery_ <= 0) return;
+    sinceSweep_ += dt;
+    if (sinceSweep_ < sweepEvery_) return;
+    sinceSweep_ = 0;
+    // Two sweeps in a row: what is loaded just before a sweep (a preload, a window about to show it)
+    // lives at least one interval.
+    guardCall("unused data sweep", [] { releaseUnusedData(2); });
 }
 
 void Director::stepFrames(int n, float dt) {
@@ -150,6 +162,8 @@ void Director::reset() {
     timeScale_ = 1.0f;
     ended_ = false;
     frames_ = 0;
+    sweepEvery_ = 0;
+    sinceSweep_ = 0;
 }
 
 }  // namespace engine

@@ -91,6 +91,12 @@ public:
     // Cache purges registered by the subsystems that own caches (textures, frames, timelines...).
     void addPurgeHook(std::function<void()> hook) { purgeHooks_.push_back(std::move(hook)); }
     void purgeCachedData();
+    // Every `seconds` of frame time, drops the loaded pictures nothing has shown at two such sweeps
+    // in a row (releaseUnusedData); 0 (the first state) never does.
+    void setUnusedDataSweep(float seconds) {
+        sweepEvery_ = seconds;
+        sinceSweep_ = 0;
+    }
 
     // Returns the director to its first state (tests): no scene, no timers, no listeners.
     void reset();
@@ -98,6 +104,7 @@ public:
 private:
     Director();
     ~Director();
+    void sweepUnusedData(float dt);
 
     std::shared_ptr<Scene> running_, next_;
     bool skipNextExit_ = false;
@@ -112,6 +119,7 @@ private:
     uint64_t frameEndDrops_ = 0;  // counts dropFrameEndCalls, so a running batch sees one
     std::vector<std::function<void()>> purgeHooks_;
     float interval_ = kFrameInterval;
+    float sweepEvery_ = 0, sinceSweep_ = 0;
     float timeScale_ = 1.0f;
     bool ended_ = false;
     bool displayStats_ = false;

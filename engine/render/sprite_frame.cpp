@@ -1,9 +1,11 @@
 #include "engine/render/sprite_frame.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/core/unused_data.h"
 #include "engine/platform/file_utils.h"
 
 namespace engine {
@@ -162,6 +164,12 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist) { retur
 bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const std::string& textureFile) {
     std::string key = sheetKey(plist);
     if (sheets_.count(key)) return true;
+    if (sleeping_.count(key)) return wake(key);
+    return loadSheet(plist, textureFile, key, nullptr);
+}
+
+bool SpriteFrameCache::loadSheet(const std::string& plist, const std::string& textureFile, const std::string& key,
+                                 const std::vector<std::string>* onlyNames) {
     auto& files = FileUtils::instance();
     if (!files.isFileExist(plist)) {
         logMissingOnce("sprite sheet", plist);
@@ -177,11 +185,18 @@ bool SpriteFrameCache::addSpriteFramesWithFile(const std::string& plist, const s
         else if (textureName.empty() || !files.isFileExist(textureName))
             textureName = withExtension(plist, ".png");
     }
-    return addSpriteFramesWithDictionary(sheet, TextureCache::instance().addImage(textureName), key);
+    if (!addSheetFrames(sheet, TextureCache::instance().addImage(textureName), key, onlyNames)) return false;
+    sheets_[key].fromFile = true;
+    return true;
 }
 
 bool SpriteFrameCache::addSpriteFramesWithDictionary(const nlohmann::json& sheet, const TexturePtr& texture,
                                                      const std::string& sheetName) {
+    return addSheetFrames(sheet, texture, sheetName, nullptr);
+}
+
+bool SpriteFrameCache::addSheetFrames(const nlohmann::json& sheet, const TexturePtr& texture,
+                                      const std::string& sheetName, const std::vector<std::string>* onlyNames) {
     auto frames = sheet.find("frames");
     if (!sheet.is_object() || frames == sheet.end() || !frames->is_object() || frames->empty()) {
         logWarning("sprite sheet \"" + sheetName + "\" holds no frames");
@@ -192,6 +207,8 @@ bool SpriteFrameCache::addSpriteFramesWithDictionary(const nlohmann::json& sheet
     record.textureKey = texture && !texture->isPlaceholder() ? texture->key() : std::string();
     for (auto it = frames->begin(); it != frames->end(); ++it) {
         if (!it->is_object()) continue;
+        // A sheet read back takes only the names that were still its own when it went to sleep.
+        if (onlyNames && std::find(onlyNames->begin(), onlyNames->end(), it.key()) == onlyNames->end()) continue;
         auto frame = frameFromEntry(*it, format, texture ? texture : Texture::placeholder());
         if (!frame) {
             logWarning("sprite sheet \"" + sheetName + "\": frame \"" + it.key() + "\" has no size; skipped");
@@ -208,11 +225,26 @@ void SpriteFrameCache::addSpriteFrame(const SpriteFramePtr& frame, const std::st
     if (!frame) return;
     frame->setName(name);
     frames_[name] = frame;
+    // A name taken over is no longer a sleeping sheet's to give back.
+    forgetSleepingName(name);
+}
+
+void SpriteFrameCache::forgetSleepingName(const std::string& name) {
+    auto owner = sleepingOwner_.find(name);
+    if (owner == sleepingOwner_.end()) return;
+    std::erase(sleeping_[owner->second].names, name);
+    sleepingOwner_.erase(owner);
 }
 
 void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
-    auto it = sheets_.find(sheetKey(plist));
-    if (it == sheets_.end()) it = sheets_.find(plist);
+    std::string key = sheetKey(plist);
+    if (!sheets_.count(key) && !sleeping_.count(key)) key = plist;
+    if (auto asleep = sleeping_.find(key); asleep != sleeping_.end()) {
+        for (const auto& name : asleep->second.names) sleepingOwner_.erase(name);
+        sleeping_.erase(asleep);
+        return;
+    }
+    auto it = sheets_.find(key);
     if (it == sheets_.end()) return;
     for (const auto& [name, added] : it->second.frames) {
         auto f = frames_.find(name);
@@ -222,23 +254,83 @@ void SpriteFrameCache::removeSpriteFramesFromFile(const std::string& plist) {
     sheets_.erase(it);
 }
 
-void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) { frames_.erase(name); }
+void SpriteFrameCache::removeSpriteFrameByName(const std::string& name) {
+    frames_.erase(name);
+    forgetSleepingName(name);
+}
 
 void SpriteFrameCache::removeSpriteFrames() {
     frames_.clear();
     sheets_.clear();
+    sleeping_.clear();
+    sleepingOwner_.clear();
+    idleSweeps_.clear();
+}
+
+bool SpriteFrameCache::sheetUnused(const Sheet& sheet) const {
+    if (!sheet.fromFile) return false;
+    long cacheHeld = 0;  // the references to the picture the cache's own frames hold
+    for (const auto& [name, added] : sheet.frames) {
+        auto f = frames_.find(name);
+        if (f == frames_.end() || f->second.get() != added) continue;
+        if (f->second.use_count() > 1) return false;  // a node shows it
+        if (sheet.textureKey.empty() || f->second->getTexture()->key() == sheet.textureKey) ++cacheHeld;
+    }
+    if (sheet.textureKey.empty()) return true;
+    TexturePtr texture = TextureCache::instance().getTextureForKey(sheet.textureKey);
+    // Held by the texture cache, by `texture` here and by the frames: nothing else draws it.
+    return !texture || texture.use_count() <= cacheHeld + 2;
+}
+
+size_t SpriteFrameCache::releaseUnusedSheets(int sweeps) {
+    size_t released = 0;
+    for (auto it = sheets_.begin(); it != sheets_.end();) {
+        if (!idleFor(idleSweeps_, it->first, sheetUnused(it->second), sweeps)) {
+            ++it;
+            continue;
+        }
+        SleepingSheet asleep{it->second.textureKey, {}};
+        for (const auto& [name, added] : it->second.frames) {
+            auto f = frames_.find(name);
+            if (f == frames_.end() || f->second.get() != added) continue;
+            frames_.erase(f);
+            asleep.names.push_back(name);
+            sleepingOwner_[name] = it->first;
+        }
+        if (!asleep.textureKey.empty()) TextureCache::instance().removeTexture(asleep.textureKey);
+        sleeping_[it->first] = std::move(asleep);
+        it = sheets_.erase(it);
+        ++released;
+    }
+    std::erase_if(idleSweeps_, [this](const auto& entry) { return !sheets_.count(entry.first); });
+    return released;
+}
+
+bool SpriteFrameCache::wake(const std::string& key) {
+    auto it = sleeping_.find(key);
+    if (it == sleeping_.end()) return false;
+    SleepingSheet asleep = std::move(it->second);
+    sleeping_.erase(it);
+    for (const auto& name : asleep.names) sleepingOwner_.erase(name);
+    // The sheet's key is its full path, and so is the picture's: read back the very files it came from.
+    return loadSheet(key, asleep.textureKey, key, &asleep.names);
 }
 
 bool SpriteFrameCache::isSpriteFramesWithFileLoaded(const std::string& plist) const {
-    return sheets_.count(sheetKey(plist)) > 0 || sheets_.count(plist) > 0;
+    const std::string key = sheetKey(plist);
+    return sheets_.count(key) > 0 || sheets_.count(plist) > 0 || sleeping_.count(key) > 0 || sleeping_.count(plist) > 0;
 }
 
-SpriteFramePtr SpriteFrameCache::findSpriteFrame(const std::string& name) const {
+SpriteFramePtr SpriteFrameCache::findSpriteFrame(const std::string& name) {
     auto it = frames_.find(name);
+    if (it != frames_.end()) return it->second;
+    auto owner = sleepingOwner_.find(name);
+    if (owner == sleepingOwner_.end() || !wake(std::string(owner->second))) return nullptr;
+    it = frames_.find(name);
     return it == frames_.end() ? nullptr : it->second;
 }
 
-SpriteFramePtr SpriteFrameCache::getSpriteFrameByName(const std::string& name) const {
+SpriteFramePtr SpriteFrameCache::getSpriteFrameByName(const std::string& name) {
     auto frame = findSpriteFrame(name);
     if (!frame) logMissingOnce("sprite frame", name);
     return frame;

@@ -54,7 +54,9 @@ private:
 using SpriteFramePtr = std::shared_ptr<SpriteFrame>;
 
 // Frames by name, loaded per sprite sheet (a property list and its texture). Sheets stay loaded
-// until removed; Director::purgeCachedData() empties the cache.
+// until removed; Director::purgeCachedData() empties the cache. A sheet loaded from a file that
+// nothing shows may be put to sleep (releaseUnusedSheets): its frames and picture are dropped, and the
+// first lookup of one of its frames, or loading it again, reads it back from its files.
 class SpriteFrameCache {
 public:
     static SpriteFrameCache& instance();
@@ -74,23 +76,48 @@ public:
     void removeSpriteFrameByName(const std::string& name);
     void removeSpriteFrames();
 
+    // Puts to sleep the sheets loaded from files of which nothing but this cache (and the texture
+    // cache) has held a frame or the picture at `sweeps` calls in a row, this one included: their
+    // frames and pictures are dropped. Returns how many.
+    size_t releaseUnusedSheets(int sweeps = 1);
+
+    // True for a sleeping sheet too: its frames are found as if it were loaded.
     bool isSpriteFramesWithFileLoaded(const std::string& plist) const;
     // The frame, or null when no loaded sheet has it (logged once per name).
-    SpriteFramePtr getSpriteFrameByName(const std::string& name) const;
+    SpriteFramePtr getSpriteFrameByName(const std::string& name);
     // The same without the log line.
-    SpriteFramePtr findSpriteFrame(const std::string& name) const;
+    SpriteFramePtr findSpriteFrame(const std::string& name);
     size_t frameCount() const { return frames_.size(); }
+    size_t sleepingSheetCount() const { return sleeping_.size(); }
 
 private:
     struct Sheet {
         // The frames it added; a name another sheet took over later is not its own any more.
         std::vector<std::pair<std::string, const SpriteFrame*>> frames;
         std::string textureKey;
+        bool fromFile = false;  // read from its property list, so it can be read again
+    };
+    // A sheet put to sleep: its files, and the frame names that were still its own.
+    struct SleepingSheet {
+        std::string textureKey;
+        std::vector<std::string> names;
     };
     std::string sheetKey(const std::string& plist) const;
+    bool loadSheet(const std::string& plist, const std::string& textureFile, const std::string& key,
+                   const std::vector<std::string>* onlyNames);
+    bool addSheetFrames(const nlohmann::json& sheet, const TexturePtr& texture, const std::string& sheetName,
+                        const std::vector<std::string>* onlyNames);
+    bool sheetUnused(const Sheet& sheet) const;
+    // Reads a sleeping sheet back; false when `key` is not asleep or its files cannot be read.
+    bool wake(const std::string& key);
+    // The name is no longer a sleeping sheet's to give back when it wakes.
+    void forgetSleepingName(const std::string& name);
 
     std::unordered_map<std::string, SpriteFramePtr> frames_;
     std::unordered_map<std::string, Sheet> sheets_;
+    std::unordered_map<std::string, SleepingSheet> sleeping_;  // by sheet key
+    std::unordered_map<std::string, std::string> sleepingOwner_;  // frame name -> sleeping sheet key
+    std::unordered_map<std::string, int> idleSweeps_;  // calls of releaseUnusedSheets that found it unused
 };
 
 // Parses "{x,y}" and "{{x,y},{w,h}}" texts of sprite sheets; missing numbers read as 0.

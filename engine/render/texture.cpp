@@ -7,6 +7,7 @@
 
 #include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/core/unused_data.h"
 #include "engine/platform/file_utils.h"
 
 namespace engine {
@@ -165,6 +166,7 @@ TexturePtr TextureCache::addImage(const std::string& path) {
         return Texture::placeholder();
     }
     textures_[full] = texture;
+    madeAtRunTime_.erase(full);
     return texture;
 }
 
@@ -175,26 +177,55 @@ TexturePtr TextureCache::getTextureForKey(const std::string& path) const {
 }
 
 void TextureCache::addTexture(const std::string& key, const TexturePtr& texture) {
-    if (texture) textures_[key] = texture;
+    if (!texture) return;
+    textures_[key] = texture;
+    madeAtRunTime_.insert(key);
 }
 
 void TextureCache::removeTexture(const std::string& path) {
-    if (textures_.erase(keyFor(path)) == 0) textures_.erase(path);
+    const std::string key = keyFor(path);
+    if (textures_.erase(key) > 0) {
+        madeAtRunTime_.erase(key);
+    } else if (textures_.erase(path) > 0) {
+        madeAtRunTime_.erase(path);
+    }
 }
 
 void TextureCache::removeTexture(const TexturePtr& texture) {
     for (auto it = textures_.begin(); it != textures_.end(); ++it) {
         if (it->second == texture) {
+            madeAtRunTime_.erase(it->first);
             textures_.erase(it);
             return;
         }
     }
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+    madeAtRunTime_.clear();
+    idleSweeps_.clear();
+}
 
 void TextureCache::removeUnusedTextures() {
     std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::erase_if(madeAtRunTime_, [this](const std::string& key) { return !textures_.count(key); });
+}
+
+size_t TextureCache::releaseUnusedFileTextures(int sweeps) {
+    const size_t released = std::erase_if(textures_, [&](const auto& entry) {
+        const bool unused = entry.second.use_count() == 1 && !madeAtRunTime_.count(entry.first);
+        return idleFor(idleSweeps_, entry.first, unused, sweeps);
+    });
+    std::erase_if(idleSweeps_, [this](const auto& entry) { return !textures_.count(entry.first); });
+    return released;
+}
+
+size_t TextureCache::pixelBytes() const {
+    size_t bytes = 0;
+    for (const auto& [key, texture] : textures_)
+        bytes += static_cast<size_t>(texture->width()) * static_cast<size_t>(texture->height()) * 4;
+    return bytes;
 }
 
 }  // namespace engine

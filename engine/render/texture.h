@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/base/types.h"
@@ -80,12 +81,20 @@ public:
     void removeAllTextures();
     // Drops every texture nothing else holds.
     void removeUnusedTextures();
+    // Drops the textures loaded from files that nothing else has held at `sweeps` calls in a row,
+    // this one included (addImage reads them again when asked); those made at run time stay.
+    // Returns how many.
+    size_t releaseUnusedFileTextures(int sweeps = 1);
     size_t textureCount() const { return textures_.size(); }
+    // The pixels of the cached textures, in bytes.
+    size_t pixelBytes() const;
 
 private:
     std::string keyFor(const std::string& path) const;
 
     std::unordered_map<std::string, TexturePtr> textures_;
+    std::unordered_set<std::string> madeAtRunTime_;  // keys given to addTexture
+    std::unordered_map<std::string, int> idleSweeps_;  // calls of releaseUnusedFileTextures that found it unheld
 };
 
 // Logs a missing resource the first time its name is seen; returns whether it was logged now.

@@ -78,6 +78,9 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
     }
     // The software renderer everywhere, so a window shows the same pixels as the offscreen target.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // Its frames reach the screen through the system's shared-memory image, not through a GL texture:
+    // the GL road would load a software GL stack (some 60 MiB resident) only to show the same pixels.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         logError(std::string("window: no video: ") + SDL_GetError());
         return nullptr;

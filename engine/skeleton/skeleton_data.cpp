@@ -8,6 +8,7 @@
 
 #include "engine/base/log.h"
 #include "engine/core/director.h"
+#include "engine/core/unused_data.h"
 #include "engine/platform/file_utils.h"
 
 namespace engine {
@@ -279,6 +280,13 @@ SkeletonDataPtr SkeletonDataCache::get(const std::string& skeletonFile, const st
     SkeletonDataPtr data = SkeletonData::load(skeletonFile, atlasFile, scale);
     if (data) data_.emplace(std::move(k), data);
     return data;
+}
+
+size_t SkeletonDataCache::releaseUnused(int sweeps) {
+    const size_t released = std::erase_if(
+        data_, [&](const auto& entry) { return idleFor(idleSweeps_, entry.first, entry.second.use_count() == 1, sweeps); });
+    std::erase_if(idleSweeps_, [this](const auto& entry) { return !data_.count(entry.first); });
+    return released;
 }
 
 bool SkeletonDataCache::contains(const std::string& skeletonFile, const std::string& atlasFile, float scale) const {

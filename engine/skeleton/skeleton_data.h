@@ -123,7 +123,13 @@ public:
     bool contains(const std::string& skeletonFile, const std::string& atlasFile, float scale = 1) const;
     // Nodes keep the data they hold; the next get loads it again.
     void remove(const std::string& skeletonFile, const std::string& atlasFile);
-    void clear() { data_.clear(); }
+    void clear() {
+        data_.clear();
+        idleSweeps_.clear();
+    }
+    // Forgets the data no node has held at `sweeps` calls in a row, this one included (the next get
+    // loads it again); returns how many.
+    size_t releaseUnused(int sweeps = 1);
     size_t size() const { return data_.size(); }
 
 private:
@@ -131,6 +137,7 @@ private:
     static std::string key(const std::string& skeletonFile, const std::string& atlasFile, float scale);
 
     std::unordered_map<std::string, SkeletonDataPtr> data_;
+    std::unordered_map<std::string, int> idleSweeps_;  // calls of releaseUnused that found it unheld
 };
 
 }  // namespace engine

@@ -6,10 +6,16 @@
 // one never). At every quiet point the client's balance is the ledger's, less the gifts it shows only
 // at the next sign-in; at every lobby visit the counters are back at the first visit's (the timers and
 // jobs at the run's first visit's: each run has its own); a screen that
-// does not move for 600 frames fails with a screenshot; the resident size is sampled every 500 spins.
+// does not move for 600 frames fails with a screenshot; the decoded pictures are back at the first
+// visit's too. The resident size is sampled in the machine at rest (after five seconds of the client's
+// clock, in which it drops the pictures nothing shows) every 500 spins (every 100 in a run of fewer than
+// 2,000): it stays under 96 MiB, and in a long run grows less than 4 MiB from spin 2,000 on. The
+// figure is this process's, the test program and the bot included; under the sanitizer, whose own
+// memory it would count, the ceiling is not checked.
 //
 // LUMATIDE_SOAK_SPINS sets the spins (300 by default, the test command's run; bench/soak.sh runs
-// 10,000). A summary is printed and kept in the build folder (soak-summary.txt).
+// 10,000), LUMATIDE_SOAK_SAMPLE_EVERY the spins between samples. A summary is printed and kept in the
+// build folder (soak-summary.txt).
 #include "support/playthrough_fixture.h"
 
 #if defined(LUMATIDE_GAME_SERVER_PROGRAM) && defined(LUMATIDE_DOWNLOAD_SERVER_PROGRAM) && \
@@ -40,6 +46,7 @@
 #include "app/world/module/game/GameWnd.h"
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
+#include "engine/render/texture.h"
 #include "engine/ui/widgets.h"
 #include "engine/platform/device.h"
 
@@ -48,6 +55,8 @@ namespace {
 using nlohmann::json;
 
 constexpr int kMachine = 1002;
+
+double tenths(double value) { return static_cast<int>(value * 10) / 10.0; }
 
 int envInt(const char* name, int fallback) {
     const char* value = std::getenv(name);
@@ -61,6 +70,26 @@ double residentMiB() {
     statm >> pages >> resident;
     return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
+
+// The pixels of the pictures the client holds decoded, in MiB.
+double picturesMiB() { return static_cast<double>(engine::TextureCache::instance().pixelBytes()) / (1024.0 * 1024.0); }
+
+// The resident ceiling of a run; none under the sanitizer, whose shadow memory and quarantine the
+// figure would count.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kCeilingMiB = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr double kCeilingMiB = 0;
+#else
+constexpr double kCeilingMiB = 96;
+#endif
+#else
+constexpr double kCeilingMiB = 96;
+#endif
+// The bot keeps this many of the client's last log lines, for its reports; the rest would grow with
+// the run and count in the resident size.
+constexpr std::size_t kLogLinesKept = 2000;
 
 // A screen (the scene, the window stack, the machine's state and free spins) that stays the same for
 // this many frames while the bot waits for it to move on is stuck.
@@ -280,18 +309,24 @@ protected:
             const auto& b = baseline->engine;
             return e.nodes == b.nodes && e.actions == b.actions && e.touchListeners == b.touchListeners &&
                    e.keyListeners == b.keyListeners && c.heldWindows == baseline->heldWindows &&
-                   (!runTimed || (e.timers == runTimed->first && c.jobs == runTimed->second));
+                   (!runTimed || (e.timers == runTimed->first && c.jobs == runTimed->second)) &&
+                   picturesMiB() == baselinePictures;
         };
         if (baseline)
             until([&] { return atBaseline(clientCounters()); }, 300);
         else
             frames(300);
         const ClientCounters now = clientCounters();
-        if (!baseline) baseline = now;
-        else ++compared;
+        if (!baseline) {
+            baseline = now;
+            baselinePictures = picturesMiB();
+        } else {
+            ++compared;
+        }
         if (!runTimed) runTimed = {now.engine.timers, now.jobs};
-        EXPECT_TRUE(atBaseline(now)) << "lobby visit " << when << ": " << now.describe() << "\nbaseline: "
-                                     << baseline->describe() << ", this run's timers and jobs "
+        EXPECT_TRUE(atBaseline(now)) << "lobby visit " << when << ": " << now.describe() << ", pictures "
+                                     << picturesMiB() << " MiB\nbaseline: " << baseline->describe()
+                                     << ", pictures " << baselinePictures << " MiB, this run's timers and jobs "
                                      << runTimed->first << " " << runTimed->second
                                      << "\nrunning actions on: " << busyNodes();
         expectBalance("lobby visit " + when);
@@ -476,6 +511,7 @@ protected:
     }
     std::vector<std::size_t> runStarts;  // the ledger's length at each restart and sign-in again
     std::optional<ClientCounters> baseline;  // the counters at the end of the first lobby visit
+    double baselinePictures = 0;             // the decoded pictures' MiB then
     std::optional<std::pair<std::size_t, std::size_t>> runTimed;  // timers and jobs at this run's first visit
     std::set<long long> waitedOut;           // held requests (record indices) the bot has waited out
 
@@ -500,8 +536,16 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     gameServer->control({{"command", "role"}, {"deviceid", engine::Device::instance().getDeviceId()}, {"gold", 100'000}});
     launch();
     signIn();
-    std::map<int, double> samples;
-    samples[0] = residentMiB();
+    const int sampleEvery = std::max(1, envInt("LUMATIDE_SOAK_SAMPLE_EVERY", spins >= 2000 ? 500 : 100));
+    // The lobby's figure at the start, at rest like the machine's samples.
+    frames(50, kBotFrameMs);
+    const double lobbyMiB = residentMiB(), lobbyPictures = picturesMiB();
+    std::map<int, std::pair<double, double>> samples;  // spin -> resident MiB, pictures MiB
+    // In the machine at rest: five seconds of the client's clock, in which it drops what nothing shows.
+    const auto sample = [&](int spin) {
+        frames(50, kBotFrameMs);
+        samples[spin] = {residentMiB(), picturesMiB()};
+    };
 
     enterMachine(kMachine);
     ASSERT_TRUE(machine());
@@ -511,6 +555,8 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     int pressed = 0;
     for (int spin = 1; spin <= spins && !HasFatalFailure(); ++spin) {
         ASSERT_TRUE(settleMachine(true)) << "spin " << spin << " cannot start";
+        if (logLines.size() > 2 * kLogLinesKept)
+            logLines.erase(logLines.begin(), logLines.end() - static_cast<std::ptrdiff_t>(kLogLinesKept));
         // Too few coins for a spin: the player goes to the lobby's shop first.
         if (clientGold() < bet) visitLobby(low, "to buy before spin " + std::to_string(spin));
         ASSERT_TRUE(touch("Button_Spin"));
@@ -533,15 +579,17 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
             ++serverRestarts;
             expectBalance("after the stand-in's restart at spin " + std::to_string(spin));
         }
-        if (spin % 500 == 0) samples[spin] = residentMiB();
+        if (spin % sampleEvery == 0 && settleMachine(true)) sample(spin);
         if (visitEvery > 0 && spin % visitEvery == 0 && spin < spins && !exited())
             visitLobby(low, "after spin " + std::to_string(spin));
     }
-    samples[spins] = residentMiB();
-    // A long run holds its resident size once it has warmed up.
-    if (samples.contains(2000) && spins >= 4000) {
-        EXPECT_LT(samples[spins] - samples[2000], 4.0) << "resident MiB grew from spin 2,000 to " << spins;
+    if (!HasFatalFailure() && !samples.contains(spins) && settleMachine(true)) sample(spins);
+    // A long run holds its resident size once it has warmed up, and no run goes over the ceiling.
+    if (samples.contains(2000) && samples.contains(spins) && spins >= 4000) {
+        EXPECT_LT(samples[spins].first - samples[2000].first, 4.0) << "resident MiB grew from spin 2,000 to " << spins;
     }
+    if (kCeilingMiB > 0)
+        for (const auto& [at, mib] : samples) EXPECT_LT(mib.first, kCeilingMiB) << "resident MiB at spin " << at;
     const json plan = gameServer->control({{"command", "faults"}}).value("faults", json::object());
     gameServer->control({{"command", "faults"}, {"rates", json::object()}});
     expectEachSpinSerialOnce();
@@ -565,9 +613,12 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
             << "checks: balance = ledger less gifts not yet shown at every quiet point, counters at the lobby baseline at "
             << compared << " visits (last: " << (baseline ? baseline->describe() : std::string("no visit"))
             << "), each spin serial once in the ledger: " << (HasFailure() ? "FAILED" : "passed") << "\n"
-            << "resident MiB:";
-    for (const auto& [at, mib] : samples) summary << " " << at << ":" << static_cast<int>(mib * 10) / 10.0;
-    summary << "\n";
+            << "resident MiB (this process) in the lobby at the start: " << tenths(lobbyMiB) << " (pictures "
+            << tenths(lobbyPictures) << "); in the machine at rest, by spin:";
+    for (const auto& [at, mib] : samples) summary << " " << at << ":" << tenths(mib.first);
+    summary << "\n" << "decoded pictures MiB, by spin:";
+    for (const auto& [at, mib] : samples) summary << " " << at << ":" << tenths(mib.second);
+    summary << "\n" << "ceiling: " << (kCeilingMiB > 0 ? std::to_string(static_cast<int>(kCeilingMiB)) + " MiB" : "not checked under the sanitizer") << "\n";
     std::cout << summary.str();
     std::ofstream(std::filesystem::path(LUMATIDE_TEST_BINARY_DIR) / "soak-summary.txt") << summary.str();
 }

@@ -1,5 +1,8 @@
 #include "engine/render/sprite_frame.h"
 
+#include <SDL.h>
+
+#include "engine/core/director.h"
 #include "engine/render/sprite.h"
 #include "engine/render/support/render_fixture.h"
 
@@ -247,6 +250,102 @@ TEST_F(SpriteFrameTest, DirectorPurgeEmptiesTheCaches) {
     EXPECT_FALSE(SpriteFrameCache::instance().isSpriteFramesWithFileLoaded("ui/sheet.plist"));
     EXPECT_EQ(TextureCache::instance().textureCount(), 0u);
     EXPECT_EQ(inUse->getTexture()->width(), 128);  // what is on screen keeps its picture
+}
+
+TEST_F(SpriteFrameTest, ASheetNothingShowsSleepsAndItsFramesComeBackFromItsFiles) {
+    writeTestSheet();
+    auto& cache = SpriteFrameCache::instance();
+    auto& textures = TextureCache::instance();
+    ASSERT_TRUE(cache.addSpriteFramesWithFile("ui/sheet.plist"));
+    const size_t frames = cache.frameCount();
+    {
+        // A frame on screen, or the picture alone, keeps the sheet awake.
+        auto shown = Sprite::createWithSpriteFrameName("upright.png");
+        EXPECT_EQ(cache.releaseUnusedSheets(), 0u);
+        TexturePtr picture = textures.getTextureForKey("ui/sheet.png");
+        shown.reset();
+        EXPECT_EQ(cache.releaseUnusedSheets(), 0u);
+    }
+    // Asked for two sweeps in a row: the first only notes it unused.
+    EXPECT_EQ(cache.releaseUnusedSheets(2), 0u);
+    EXPECT_EQ(cache.releaseUnusedSheets(2), 1u);
+    EXPECT_EQ(cache.frameCount(), frames - 3);
+    EXPECT_EQ(cache.sleepingSheetCount(), 1u);
+    EXPECT_FALSE(textures.getTextureForKey("ui/sheet.png")) << "the picture is dropped with it";
+    EXPECT_TRUE(cache.isSpriteFramesWithFileLoaded("ui/sheet.plist"));
+
+    // A frame asked for by name reads the sheet back: same frames, same pixels.
+    expectUprightQuadrants("turned.png");
+    EXPECT_EQ(cache.sleepingSheetCount(), 0u);
+    EXPECT_EQ(cache.frameCount(), frames);
+    EXPECT_TRUE(textures.getTextureForKey("ui/sheet.png"));
+    // Loading it again wakes it too.
+    EXPECT_EQ(cache.releaseUnusedSheets(), 1u);
+    EXPECT_TRUE(cache.addSpriteFramesWithFile("ui/sheet.plist"));
+    EXPECT_TRUE(cache.findSpriteFrame("trimmed.png"));
+    EXPECT_EQ(countLogged("upright.png") + countLogged("turned.png"), 0) << "nothing was missing";
+}
+
+TEST_F(SpriteFrameTest, ASleepingSheetGivesBackOnlyTheNamesStillItsOwn) {
+    writeTestSheet();
+    auto& cache = SpriteFrameCache::instance();
+    cache.addSpriteFramesWithFile("ui/sheet.plist");
+    // Frames made in code, or given to the cache from an already parsed sheet, never sleep.
+    auto red = SpriteFrame::createWithTexture(TextureCache::instance().addImage(writeSolidPng("o.png", 8, 8, kRed)));
+    cache.addSpriteFrame(red, "made.png");
+    ASSERT_EQ(cache.releaseUnusedSheets(), 1u);
+    // Taken over while the sheet sleeps: the newer frame stays when the sheet wakes.
+    cache.addSpriteFrame(red, "trimmed.png");
+    ASSERT_TRUE(cache.findSpriteFrame("upright.png"));
+    EXPECT_EQ(cache.findSpriteFrame("trimmed.png"), red);
+    EXPECT_EQ(cache.findSpriteFrame("made.png"), red);
+    // Removed while asleep, it is gone for good.
+    ASSERT_EQ(cache.releaseUnusedSheets(), 1u);
+    cache.removeSpriteFramesFromFile("ui/sheet.plist");
+    EXPECT_FALSE(cache.isSpriteFramesWithFileLoaded("ui/sheet.plist"));
+    EXPECT_FALSE(cache.findSpriteFrame("turned.png"));
+}
+
+TEST_F(SpriteFrameTest, OnlyPicturesReadFromFilesThatNothingHoldsAreReleased) {
+    auto& textures = TextureCache::instance();
+    const std::string file = writeSolidPng("ui/solo.png", 16, 8, kGreen);
+    TexturePtr held = textures.addImage(writeSolidPng("ui/held.png", 4, 4, kRed));
+    TexturePtr solo = textures.addImage(file);
+    const uint64_t firstId = solo->id();
+    solo.reset();
+    textures.addTexture("made at run time", Texture::fromSurface(
+        SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888), "made"));
+    EXPECT_EQ(textures.pixelBytes(), (16u * 8 + 4 * 4 + 4 * 4) * 4);
+
+    EXPECT_EQ(textures.releaseUnusedFileTextures(), 1u);
+    EXPECT_FALSE(textures.getTextureForKey(file));
+    EXPECT_TRUE(textures.getTextureForKey("made at run time"));
+    EXPECT_EQ(textures.getTextureForKey("ui/held.png"), held);
+    // Asked for again, it is read again.
+    TexturePtr again = textures.addImage(file);
+    EXPECT_NE(again->id(), firstId);
+    EXPECT_EQ(again->pixelAt(3, 3), kGreen);
+}
+
+TEST_F(SpriteFrameTest, TheDirectorsSweepReleasesWhatTwoSweepsInARowFoundUnused) {
+    writeTestSheet();
+    auto& cache = SpriteFrameCache::instance();
+    cache.addSpriteFramesWithFile("ui/sheet.plist");
+    auto& director = Director::instance();
+    director.stepFrames(200, 0.1f);
+    EXPECT_EQ(cache.sleepingSheetCount(), 0u) << "no sweep until the client asks for it";
+
+    director.setUnusedDataSweep(1.0f);
+    director.stepFrames(15, 0.1f);  // one sweep
+    EXPECT_EQ(cache.sleepingSheetCount(), 0u);
+    director.stepFrames(10, 0.1f);  // the second
+    EXPECT_EQ(cache.sleepingSheetCount(), 1u);
+    EXPECT_EQ(TextureCache::instance().textureCount(), 0u);
+
+    director.reset();
+    cache.addSpriteFramesWithFile("ui/sheet.plist");
+    director.stepFrames(100, 0.1f);
+    EXPECT_EQ(cache.sleepingSheetCount(), 0u) << "a reset turns the sweep off";
 }
 
 TEST_F(SpriteFrameTest, SheetTextsParse) {
