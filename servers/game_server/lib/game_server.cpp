@@ -393,8 +393,20 @@ void GameServer::Impl::serveControl(const httplib::Request& request, httplib::Re
   response.set_content(dumpJson(answer), "application/json");
 }
 
+namespace {
+// A control command that only reads: answering it leaves the state file as it is, so a test's polls
+// do not rewrite a long run's state each time.
+bool onlyReads(const nlohmann::json& command) {
+  if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) return false;
+  const std::string& name = command["command"].get_ref<const std::string&>();
+  if (name == "faults") return !command.contains("rates") && !command.contains("seed");
+  return name == "held" || name == "records" || name == "ledger" || name == "status";
+}
+}  // namespace
+
 nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
   nlohmann::json answer = controlCommand(command);
+  if (onlyReads(command)) return answer;
   std::lock_guard lock(stateMutex);
   saveState();
   return answer;

@@ -588,8 +588,9 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     if (samples.contains(2000) && samples.contains(spins) && spins >= 4000) {
         EXPECT_LT(samples[spins].first - samples[2000].first, 4.0) << "resident MiB grew from spin 2,000 to " << spins;
     }
-    if (kCeilingMiB > 0)
+    if (kCeilingMiB > 0) {
         for (const auto& [at, mib] : samples) EXPECT_LT(mib.first, kCeilingMiB) << "resident MiB at spin " << at;
+    }
     const json plan = gameServer->control({{"command", "faults"}}).value("faults", json::object());
     gameServer->control({{"command", "faults"}, {"rates", json::object()}});
     expectEachSpinSerialOnce();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 
 #include "game_server/lib/game_server.h"
@@ -151,6 +153,28 @@ TEST_F(StateFileTest, StandingRulesComeFromTheStartAndAddedOnesFromTheFile) {
   EXPECT_EQ(rules[0]["kind"], json({"exit"})) << "the start-up rule, once";
   EXPECT_EQ(rules[1]["kind"], json({"status401"}));
   EXPECT_EQ(rules[1]["remaining"], 2);
+}
+
+TEST_F(StateFileTest, AControlCommandThatOnlyReadsLeavesTheFileAndOneThatChangesRewritesIt) {
+  startServer(options());
+  login("device-a");
+  const auto state = folder_.path() / "state.json";
+  // Each save writes a new file and renames it over the old one: a new inode.
+  const auto inode = [&] {
+    struct stat info {};
+    return ::stat(state.c_str(), &info) == 0 ? info.st_ino : ino_t{0};
+  };
+  const ino_t saved = inode();
+  ASSERT_NE(saved, ino_t{0});
+  for (const json& reads : {json{{"command", "held"}}, json{{"command", "records"}}, json{{"command", "status"}},
+                            json{{"command", "faults"}}, json{{"command", "ledger"}, {"deviceid", "device-a"}}}) {
+    EXPECT_EQ(control(reads)["ok"], true) << reads.dump();
+    EXPECT_EQ(inode(), saved) << reads.dump() << " rewrote the state file";
+  }
+  control({{"command", "role"}, {"deviceid", "device-a"}, {"gold", 7}});
+  EXPECT_NE(inode(), saved) << "a change is saved";
+  startServer(options());
+  EXPECT_EQ(ledger()["balance"], 7);
 }
 
 TEST_F(StateFileTest, TheFileIsReadableByItsOwnerOnly) {
