@@ -25,4 +25,10 @@ ReleasedData releaseUnusedData(int sweeps = 1);
 // forgotten) once they reach `sweeps`.
 bool idleFor(std::unordered_map<std::string, int>& idle, const std::string& key, bool unused, int sweeps);
 
+// At the end of a cache's sweep: forgets the counts of keys the cache no longer holds.
+template <class Cache>
+void forgetIdleGone(std::unordered_map<std::string, int>& idle, const Cache& cache) {
+    std::erase_if(idle, [&](const auto& entry) { return !cache.count(entry.first); });
+}
+
 }  // namespace engine

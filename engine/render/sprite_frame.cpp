@@ -302,7 +302,7 @@ size_t SpriteFrameCache::releaseUnusedSheets(int sweeps) {
         it = sheets_.erase(it);
         ++released;
     }
-    std::erase_if(idleSweeps_, [this](const auto& entry) { return !sheets_.count(entry.first); });
+    forgetIdleGone(idleSweeps_, sheets_);
     return released;
 }
 

@@ -217,7 +217,7 @@ size_t TextureCache::releaseUnusedFileTextures(int sweeps) {
         const bool unused = entry.second.use_count() == 1 && !madeAtRunTime_.count(entry.first);
         return idleFor(idleSweeps_, entry.first, unused, sweeps);
     });
-    std::erase_if(idleSweeps_, [this](const auto& entry) { return !textures_.count(entry.first); });
+    forgetIdleGone(idleSweeps_, textures_);
     return released;
 }
 

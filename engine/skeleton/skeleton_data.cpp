@@ -285,7 +285,7 @@ SkeletonDataPtr SkeletonDataCache::get(const std::string& skeletonFile, const st
 size_t SkeletonDataCache::releaseUnused(int sweeps) {
     const size_t released = std::erase_if(
         data_, [&](const auto& entry) { return idleFor(idleSweeps_, entry.first, entry.second.use_count() == 1, sweeps); });
-    std::erase_if(idleSweeps_, [this](const auto& entry) { return !data_.count(entry.first); });
+    forgetIdleGone(idleSweeps_, data_);
     return released;
 }
 
