@@ -1,4 +1,5 @@
-# Compile speed: ccache when it is installed, and precompiled headers per target.
+# Compile speed and build size: ccache when it is installed, precompiled headers per target, and
+# compressed debug information.
 
 # ccache, unless the configuration names another launcher. Precompiled headers are cached only
 # with these sloppiness settings (the header is rebuilt in every fresh build folder, so its time
@@ -24,3 +25,15 @@ set(LUMATIDE_PCH_STANDARD <algorithm> <chrono> <cstdint> <filesystem> <fstream> 
 function(lumatide_precompile target)
   target_precompile_headers(${target} PRIVATE ${LUMATIDE_PCH_STANDARD} ${ARGN})
 endfunction()
+
+# Debug information, most of every object and program, is written compressed: a build folder is
+# then under half the size (a normal and a sanitizer build together once passed 25 GB), and
+# debuggers and the sanitizers' symbolizer read it as it is.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+check_cxx_compiler_flag(-gz LUMATIDE_HAS_GZ)
+check_linker_flag(CXX -gz LUMATIDE_LINKER_HAS_GZ)
+if(LUMATIDE_HAS_GZ AND LUMATIDE_LINKER_HAS_GZ)
+  add_compile_options(-gz)
+  add_link_options(-gz)
+endif()
