@@ -18,8 +18,11 @@
 
 namespace {
 
-// How often the frame loop looks for loaded pictures nothing shows.
+// How often the frame loop looks for loaded pictures nothing shows, and at how many looks in a row
+// one goes: a minute, so a popup that comes back often (a card won every few spins: its sheets are
+// 46 MiB, read again in about 0.3 s) stays decoded between its showings.
 constexpr float kUnusedDataSweepSeconds = 2.0f;
+constexpr int kUnusedDataIdleSweeps = 30;
 
 // Days since 1970-01-01 of a civil date.
 std::int64_t daysFromCivil(int year, int month, int day) {
@@ -45,9 +48,9 @@ void MyApp::run() {
 
     auto& director = engine::Director::instance();
     director.setAnimationInterval(1.0f / 60.0f);
-    // Sheets and pictures of windows and machines left behind are dropped a few seconds after
-    // nothing shows them, and read again when wanted: only what is on screen stays decoded.
-    director.setUnusedDataSweep(kUnusedDataSweepSeconds);
+    // Sheets and pictures of windows and machines left behind are dropped a minute after nothing
+    // shows them, and read again when wanted.
+    director.setUnusedDataSweep(kUnusedDataSweepSeconds, kUnusedDataIdleSweeps);
     // The content scale factor is 1: design units are drawn at the screen metrics' own scale.
     auto& screen = director.screen();
     engine::logInfo("frame size " + sizeText(screen.frameSize) + ", design resolution " + sizeText(screen.designSize) +

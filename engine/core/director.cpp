@@ -120,9 +120,7 @@ void Director::sweepUnusedData(float dt) {
     sinceSweep_ += dt;
     if (sinceSweep_ < sweepEvery_) return;
     sinceSweep_ = 0;
-    // Two sweeps in a row: what is loaded just before a sweep (a preload, a window about to show it)
-    // lives at least one interval.
-    guardCall("unused data sweep", [] { releaseUnusedData(2); });
+    guardCall("unused data sweep", [this] { releaseUnusedData(sweepsIdle_); });
 }
 
 void Director::stepFrames(int n, float dt) {
@@ -163,6 +161,7 @@ void Director::reset() {
     ended_ = false;
     frames_ = 0;
     sweepEvery_ = 0;
+    sweepsIdle_ = 2;
     sinceSweep_ = 0;
 }
 

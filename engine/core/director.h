@@ -1,5 +1,6 @@
 #pragma once
 // Owns the running scene, the frame loop and the per-frame services (timers, actions, input).
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -91,12 +92,16 @@ public:
     // Cache purges registered by the subsystems that own caches (textures, frames, timelines...).
     void addPurgeHook(std::function<void()> hook) { purgeHooks_.push_back(std::move(hook)); }
     void purgeCachedData();
-    // Every `seconds` of frame time, drops the loaded pictures nothing has shown at two such sweeps
-    // in a row (releaseUnusedData); 0 (the first state) never does.
-    void setUnusedDataSweep(float seconds) {
+    // Every `seconds` of frame time, drops the loaded pictures nothing has shown at `idleSweeps` such
+    // sweeps in a row (releaseUnusedData); 0 seconds (the first state) never does. Two at least: what
+    // is loaded just before a sweep (a preload, a window about to show it) lives one interval.
+    void setUnusedDataSweep(float seconds, int idleSweeps = 2) {
         sweepEvery_ = seconds;
+        sweepsIdle_ = std::max(idleSweeps, 2);
         sinceSweep_ = 0;
     }
+    // The longest frame time a picture nothing shows stays loaded (0 with the sweep off).
+    float unusedDataKeptFor() const { return sweepEvery_ * static_cast<float>(sweepsIdle_); }
 
     // Returns the director to its first state (tests): no scene, no timers, no listeners.
     void reset();
@@ -120,6 +125,7 @@ private:
     std::vector<std::function<void()>> purgeHooks_;
     float interval_ = kFrameInterval;
     float sweepEvery_ = 0, sinceSweep_ = 0;
+    int sweepsIdle_ = 2;
     float timeScale_ = 1.0f;
     bool ended_ = false;
     bool displayStats_ = false;

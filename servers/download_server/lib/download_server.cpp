@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/exclusive_port.h"
+#include "common/listener_setup.h"
 
 namespace download_server {
 namespace {
@@ -105,7 +105,7 @@ DownloadServer::~DownloadServer() { stop(); }
 
 bool DownloadServer::start(std::string* error) {
     http_ = std::make_unique<httplib::Server>();
-    stand_in::refuseBusyPorts(*http_);
+    stand_in::setUpListener(*http_);
     http_->Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
         Served served{req.path, 200, {}};
         const fs::path file = servedFile(options_.root, req.path);

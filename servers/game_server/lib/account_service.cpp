@@ -8,7 +8,7 @@
 #include <optional>
 #include <thread>
 
-#include "common/exclusive_port.h"
+#include "common/listener_setup.h"
 
 namespace game_server {
 namespace {
@@ -273,7 +273,7 @@ bool AccountService::start(std::string* error) {
     std::lock_guard lock(im.mutex);
     response.set_content(im.options.serverList.dump(), "application/json");
   });
-  stand_in::refuseBusyPorts(im.server);
+  stand_in::setUpListener(im.server);
   const int bound = im.options.port == 0
                         ? im.server.bind_to_any_port("127.0.0.1")
                         : (im.server.bind_to_port("127.0.0.1", im.options.port) ? im.options.port : -1);

@@ -11,6 +11,7 @@
 #include <random>
 #include <thread>
 
+#include "common/listener_setup.h"
 #include "game_server/lib/handlers/handlers.h"
 #include "game_server/lib/misbehaviour.h"
 #include "game_server/lib/raw_capture_proxy.h"
@@ -211,6 +212,7 @@ bool GameServer::Impl::startListener(Listener& listener, const TlsContext& tls, 
   backend.new_task_queue = [] { return new httplib::ThreadPool(kBackendThreads); };
   backend.set_payload_max_length(kMaxRequestBody);
   backend.set_keep_alive_max_count(1000);
+  stand_in::setUpListener(backend);
   for (const Endpoint endpoint : {Endpoint::Game, Endpoint::Auth, Endpoint::Bind}) {
     backend.Post(std::string(endpointPath(endpoint)),
                  [this, &listener](const httplib::Request& request, httplib::Response& response) {

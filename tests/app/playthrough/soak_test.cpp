@@ -7,8 +7,8 @@
 // at the next sign-in; at every lobby visit the counters are back at the first visit's (the timers and
 // jobs at the run's first visit's: each run has its own); a screen that
 // does not move for 600 frames fails with a screenshot; the decoded pictures are back at the first
-// visit's too. The resident size is sampled in the machine at rest (after five seconds of the client's
-// clock, in which it drops the pictures nothing shows) every 500 spins (every 100 in a run of fewer than
+// visit's too, once the client has had the time to drop what nothing shows. The resident size is sampled
+// in the machine at rest (as long on the client's clock) every 500 spins (every 100 in a run of fewer than
 // 2,000): it stays under 96 MiB, and in a long run grows less than 4 MiB from spin 2,000 on. The
 // figure is this process's, the test program and the bot included; under the sanitizer, whose own
 // memory it would count, the ceiling is not checked.
@@ -96,6 +96,11 @@ constexpr std::size_t kLogLinesKept = 2000;
 constexpr int kStuckFrames = 600;
 // The bot's frames while it waits: a tenth of a second of the test clock, so a spin takes a few dozen.
 constexpr int kBotFrameMs = 100;
+
+// The bot's frames at rest: the longest the client keeps a picture nothing shows, and two seconds more.
+int restFrames() {
+    return static_cast<int>((engine::Director::instance().unusedDataKeptFor() + 2.0f) * 1000.0f / kBotFrameMs) + 1;
+}
 
 class Soak : public playthrough::PlaythroughTest {
 protected:
@@ -313,9 +318,9 @@ protected:
                    picturesMiB() == baselinePictures;
         };
         if (baseline)
-            until([&] { return atBaseline(clientCounters()); }, 300);
+            until([&] { return atBaseline(clientCounters()); }, restFrames(), kBotFrameMs);
         else
-            frames(300);
+            frames(restFrames(), kBotFrameMs);
         const ClientCounters now = clientCounters();
         if (!baseline) {
             baseline = now;
@@ -538,12 +543,12 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     signIn();
     const int sampleEvery = std::max(1, envInt("LUMATIDE_SOAK_SAMPLE_EVERY", spins >= 2000 ? 500 : 100));
     // The lobby's figure at the start, at rest like the machine's samples.
-    frames(50, kBotFrameMs);
+    frames(restFrames(), kBotFrameMs);
     const double lobbyMiB = residentMiB(), lobbyPictures = picturesMiB();
     std::map<int, std::pair<double, double>> samples;  // spin -> resident MiB, pictures MiB
-    // In the machine at rest: five seconds of the client's clock, in which it drops what nothing shows.
+    // In the machine at rest, when it has dropped what nothing shows.
     const auto sample = [&](int spin) {
-        frames(50, kBotFrameMs);
+        frames(restFrames(), kBotFrameMs);
         samples[spin] = {residentMiB(), picturesMiB()};
     };
 

@@ -346,6 +346,27 @@ TEST_F(SpriteFrameTest, TheDirectorsSweepReleasesWhatTwoSweepsInARowFoundUnused)
     cache.addSpriteFramesWithFile("ui/sheet.plist");
     director.stepFrames(100, 0.1f);
     EXPECT_EQ(cache.sleepingSheetCount(), 0u) << "a reset turns the sweep off";
+    EXPECT_EQ(director.unusedDataKeptFor(), 0.0f);
+}
+
+TEST_F(SpriteFrameTest, TheDirectorsSweepKeepsAnUnusedSheetForAsManySweepsAsItIsTold) {
+    writeTestSheet();
+    auto& cache = SpriteFrameCache::instance();
+    auto& director = Director::instance();
+    // sweeps asked for, sweeps kept (two at least)
+    for (const auto& [asked, kept] : {std::pair{5, 5}, {1, 2}}) {
+        SCOPED_TRACE(asked);
+        director.reset();
+        cache.addSpriteFramesWithFile("ui/sheet.plist");
+        director.setUnusedDataSweep(1.0f, asked);
+        EXPECT_EQ(director.unusedDataKeptFor(), static_cast<float>(kept));
+        director.stepFrames(10 * (kept - 1) + 5, 0.1f);
+        EXPECT_EQ(cache.sleepingSheetCount(), 0u) << "one sweep short";
+        director.stepFrames(10, 0.1f);
+        EXPECT_EQ(cache.sleepingSheetCount(), 1u);
+        cache.removeSpriteFramesFromFile("ui/sheet.plist");
+    }
+    director.reset();
 }
 
 TEST_F(SpriteFrameTest, SheetTextsParse) {
