@@ -283,9 +283,20 @@ SkeletonDataPtr SkeletonDataCache::get(const std::string& skeletonFile, const st
 }
 
 size_t SkeletonDataCache::releaseUnused(int sweeps) {
-    const size_t released = std::erase_if(
-        data_, [&](const auto& entry) { return idleFor(idleSweeps_, entry.first, entry.second.use_count() == 1, sweeps); });
+    std::vector<TexturePtr> pictures;
+    const size_t released = std::erase_if(data_, [&](const auto& entry) {
+        if (!idleFor(idleSweeps_, entry.first, entry.second.use_count() == 1, sweeps)) return false;
+        if (entry.second->texture()) pictures.push_back(entry.second->texture());
+        return true;
+    });
     forgetIdleGone(idleSweeps_, data_);
+    // A dropped skeleton's picture has gone unseen as long as the skeleton: it goes now too (not some
+    // sweeps later), unless something else holds it (a sprite, the skeleton at another scale).
+    std::sort(pictures.begin(), pictures.end());
+    pictures.erase(std::unique(pictures.begin(), pictures.end()), pictures.end());
+    for (const auto& picture : pictures) {
+        if (picture.use_count() == 2) TextureCache::instance().removeTexture(picture);  // here and in the cache
+    }
     return released;
 }
 

@@ -128,7 +128,7 @@ public:
         idleSweeps_.clear();
     }
     // Forgets the data no node has held at `sweeps` calls in a row, this one included (the next get
-    // loads it again); returns how many.
+    // loads it again), and the pictures only they and the texture cache held; returns how many.
     size_t releaseUnused(int sweeps = 1);
     size_t size() const { return data_.size(); }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "engine/platform/file_utils.h"
+#include "engine/render/texture.h"
 #include "engine/skeleton/support/skeleton_fixture.h"
 
 using engine::SkeletonData;
@@ -155,6 +156,26 @@ TEST_F(SkeletonFilesTest, LoadsOnceAndSharesTheDataPerScale) {
     EXPECT_NE(cache.get("spine/test.json", "spine/test.atlas"), first) << "loaded again";
     engine::Director::instance().purgeCachedData();
     EXPECT_EQ(cache.size(), 0u) << "a cache purge drops skeleton data too";
+}
+
+TEST_F(SkeletonFilesTest, DataDroppedUnusedTakesItsPictureAlongUnlessSomethingElseHoldsIt) {
+    auto& cache = SkeletonDataCache::instance();
+    auto& textures = engine::TextureCache::instance();
+    for (const bool pictureHeld : {false, true}) {
+        SCOPED_TRACE(pictureHeld);
+        textures.removeAllTextures();
+        engine::TexturePtr picture;
+        {
+            auto data = cache.get("spine/test.json", "spine/test.atlas");
+            auto scaled = cache.get("spine/test.json", "spine/test.atlas", 1.5f);  // the same picture
+            ASSERT_TRUE(data && scaled);
+            ASSERT_EQ(data->texture(), scaled->texture());
+            if (pictureHeld) picture = data->texture();
+        }
+        ASSERT_EQ(textures.textureCount(), 1u);
+        EXPECT_EQ(cache.releaseUnused(1), 2u);
+        EXPECT_EQ(textures.textureCount(), pictureHeld ? 1u : 0u) << "in the same sweep";
+    }
 }
 
 TEST_F(SkeletonFilesTest, AMissingSkeletonIsNotRememberedAndSaidOnce) {
