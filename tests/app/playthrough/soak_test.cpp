@@ -581,6 +581,9 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
         if (!gameServer->control({{"command", "status"}}).value("restart", json()).is_null()) {
             restartGameServer();
             ASSERT_TRUE(gameServer->started()) << gameServer->problem();
+            // The new stand-in numbers its records from the start again: an old index waited out
+            // must not hide a new hold (the bot would then wait for the stand-in's hold cap).
+            waitedOut.clear();
             ++serverRestarts;
             expectBalance("after the stand-in's restart at spin " + std::to_string(spin));
         }
