@@ -318,9 +318,10 @@ protected:
                    picturesMiB() == baselinePictures;
         };
         if (baseline)
-            until([&] { return atBaseline(clientCounters()); }, restFrames(), kBotFrameMs);
+            // Twice the rest: a banner still up when the visit ends goes, then its picture is dropped.
+            until([&] { return atBaseline(clientCounters()); }, 2 * restFrames(), kBotFrameMs);
         else
-            frames(restFrames(), kBotFrameMs);
+            frames(2 * restFrames(), kBotFrameMs);
         const ClientCounters now = clientCounters();
         if (!baseline) {
             baseline = now;
