@@ -97,9 +97,12 @@ constexpr int kStuckFrames = 600;
 // The bot's frames while it waits: a tenth of a second of the test clock, so a spin takes a few dozen.
 constexpr int kBotFrameMs = 100;
 
-// The bot's frames at rest: the longest the client keeps a picture nothing shows, and two seconds more.
+// At rest nothing moves but the clock: frames of two seconds, each giving the client's picture sweep a
+// turn (one sweep a frame at most), so a minute's rest costs a few dozen frames, not hundreds.
+constexpr int kRestFrameMs = 2000;
+// The frames at rest: the longest the client keeps a picture nothing shows, and a frame more.
 int restFrames() {
-    return static_cast<int>((engine::Director::instance().unusedDataKeptFor() + 2.0f) * 1000.0f / kBotFrameMs) + 1;
+    return static_cast<int>(engine::Director::instance().unusedDataKeptFor() * 1000.0f / kRestFrameMs) + 2;
 }
 
 class Soak : public playthrough::PlaythroughTest {
@@ -319,9 +322,9 @@ protected:
         };
         if (baseline)
             // Twice the rest: a banner still up when the visit ends goes, then its picture is dropped.
-            until([&] { return atBaseline(clientCounters()); }, 2 * restFrames(), kBotFrameMs);
+            until([&] { return atBaseline(clientCounters()); }, 2 * restFrames(), kRestFrameMs);
         else
-            frames(2 * restFrames(), kBotFrameMs);
+            frames(2 * restFrames(), kRestFrameMs);
         const ClientCounters now = clientCounters();
         if (!baseline) {
             baseline = now;
@@ -544,12 +547,12 @@ TEST_F(Soak, SpinsThroughTheButtonKeepTheBalanceTheLedgersAndTheCountersAtTheLob
     signIn();
     const int sampleEvery = std::max(1, envInt("LUMATIDE_SOAK_SAMPLE_EVERY", spins >= 2000 ? 500 : 100));
     // The lobby's figure at the start, at rest like the machine's samples.
-    frames(restFrames(), kBotFrameMs);
+    frames(restFrames(), kRestFrameMs);
     const double lobbyMiB = residentMiB(), lobbyPictures = picturesMiB();
     std::map<int, std::pair<double, double>> samples;  // spin -> resident MiB, pictures MiB
     // In the machine at rest, when it has dropped what nothing shows.
     const auto sample = [&](int spin) {
-        frames(restFrames(), kBotFrameMs);
+        frames(restFrames(), kRestFrameMs);
         samples[spin] = {residentMiB(), picturesMiB()};
     };
 
