@@ -1,22 +1,27 @@
 #include "engine/audio/audio_engine.h"
 
+#include <utility>
+
 namespace engine {
 
 // ---- recorder ----
 
-void RecordingAudioBackend::preload(const std::string& path) {
-    calls_.push_back({Call::Kind::Preload, path, false, 0});
+void RecordingAudioBackend::record(Call call) {
+    if (calls_.size() == kCallsKept) calls_.pop_front();
+    calls_.push_back(std::move(call));
 }
+
+void RecordingAudioBackend::preload(const std::string& path) { record({Call::Kind::Preload, path, false, 0}); }
 
 int RecordingAudioBackend::playEffect(const std::string& path, bool loop) {
     int id = nextId_++;
-    calls_.push_back({Call::Kind::PlayEffect, path, loop, id});
+    record({Call::Kind::PlayEffect, path, loop, id});
     return id;
 }
 
-void RecordingAudioBackend::stopEffect(int id) { calls_.push_back({Call::Kind::StopEffect, {}, false, id}); }
+void RecordingAudioBackend::stopEffect(int id) { record({Call::Kind::StopEffect, {}, false, id}); }
 
-void RecordingAudioBackend::stopAllEffects() { calls_.push_back({Call::Kind::StopAllEffects, {}, false, 0}); }
+void RecordingAudioBackend::stopAllEffects() { record({Call::Kind::StopAllEffects, {}, false, 0}); }
 
 std::vector<std::string> RecordingAudioBackend::playedEffects() const {
     std::vector<std::string> paths;

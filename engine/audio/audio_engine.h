@@ -2,6 +2,8 @@
 // Sound effects: the AudioEngine facade the client calls, over a replaceable backend.
 // Paths are the names the client uses ("res/music/click.mp3"); a backend that plays files
 // resolves them through FileUtils. The default backend only records (headless runs, tests).
+#include <cstddef>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,9 +23,12 @@ public:
     virtual void stopAllEffects() = 0;
 };
 
-// Plays nothing and remembers every call in order.
+// Plays nothing and remembers the last kCallsKept calls in order: a client without a sound device
+// runs on it for hours, so what it remembers must not grow with the run.
 class RecordingAudioBackend final : public AudioBackend {
 public:
+    static constexpr std::size_t kCallsKept = 1024;
+
     struct Call {
         enum class Kind { Preload, PlayEffect, StopEffect, StopAllEffects };
         Kind kind;
@@ -37,13 +42,16 @@ public:
     void stopEffect(int id) override;
     void stopAllEffects() override;
 
-    const std::vector<Call>& calls() const { return calls_; }
-    // The paths of the played effects, in order.
+    // The calls kept, oldest first.
+    const std::deque<Call>& calls() const { return calls_; }
+    // The paths of the played effects among the calls kept, in order.
     std::vector<std::string> playedEffects() const;
     void clear() { calls_.clear(); }
 
 private:
-    std::vector<Call> calls_;
+    void record(Call call);
+
+    std::deque<Call> calls_;
     int nextId_ = 1;
 };
 

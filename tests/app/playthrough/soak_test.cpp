@@ -100,7 +100,8 @@ constexpr int kBotFrameMs = 100;
 // At rest nothing moves but the clock: frames of two seconds, each giving the client's picture sweep a
 // turn (one sweep a frame at most), so a minute's rest costs a few dozen frames, not hundreds.
 constexpr int kRestFrameMs = 2000;
-// The frames at rest: the longest the client keeps a picture nothing shows, and a frame more.
+// The frames at rest: the longest the client keeps a picture nothing shows, and two frames more so that
+// the sweep that drops it falls inside the rest whatever the sweep clock stood at.
 int restFrames() {
     return static_cast<int>(engine::Director::instance().unusedDataKeptFor() * 1000.0f / kRestFrameMs) + 2;
 }
@@ -127,12 +128,15 @@ protected:
     }
     // The client's balance is the ledger's, less the gifts collected since the last sign-in: the
     // client counts a collected gift only at the next lobby-entry reply.
+    // Each check reads only the entries since the last one (a check reading the whole sign-in's would
+    // cost more each time, and its ever longer replies would spread the bot's heap).
     void expectBalance(const std::string& where) {
-        const json book = ledger(runStarts.empty() ? 0 : runStarts.back());  // only this sign-in's entries
+        const json book = ledger(ledgerRead);
         const json entries = book.value("entries", json::array());
-        std::uint64_t gifts = 0;
         for (const json& entry : entries)
-            if (entry.value("cause", "") == "friend-gift") gifts += entry.value("amount", std::uint64_t{0});
+            if (entry.value("cause", "") == "friend-gift") giftsNotShown += entry.value("amount", std::uint64_t{0});
+        ledgerRead = book.value("count", ledgerRead);
+        const std::uint64_t gifts = giftsNotShown;
         const std::uint64_t balance = book.value("balance", std::uint64_t{0});
         EXPECT_EQ(clientGold() + gifts, balance) << where << " (gifts not yet shown: " << gifts << ")";
         if (clientGold() + gifts != balance) {
@@ -150,6 +154,8 @@ protected:
     // A new run of the client has its own timers and scheduler: their baseline is its first visit's.
     void noteSignIn() {
         runStarts.push_back(ledger(std::numeric_limits<std::size_t>::max()).value("count", std::size_t{0}));
+        ledgerRead = runStarts.back();
+        giftsNotShown = 0;
         runTimed.reset();
     }
     // After the server's exit message the client sends nothing more: the player starts it again.
@@ -519,6 +525,8 @@ protected:
         }
     }
     std::vector<std::size_t> runStarts;  // the ledger's length at each restart and sign-in again
+    std::size_t ledgerRead = 0;          // the ledger's length at the last balance check
+    std::uint64_t giftsNotShown = 0;     // gift credits in the ledger since the last sign-in
     std::optional<ClientCounters> baseline;  // the counters at the end of the first lobby visit
     double baselinePictures = 0;             // the decoded pictures' MiB then
     std::optional<std::pair<std::size_t, std::size_t>> runTimed;  // timers and jobs at this run's first visit

@@ -35,6 +35,23 @@ TEST(RecordingAudioBackendTest, RecordsEveryCallInOrderWithDistinctIds) {
     EXPECT_TRUE(recorder.calls().empty());
 }
 
+// A client without a sound device plays on the recorder for hours: it keeps only the latest calls.
+TEST(RecordingAudioBackendTest, KeepsOnlyTheLatestCallsOldestFirst) {
+    RecordingAudioBackend recorder;
+    const std::size_t extra = 5;
+    int last = 0;
+    for (std::size_t i = 0; i < RecordingAudioBackend::kCallsKept + extra; ++i)
+        last = recorder.playEffect("res/music/" + std::to_string(i) + ".mp3", false);
+    recorder.stopEffect(last);
+
+    const auto& calls = recorder.calls();
+    ASSERT_EQ(calls.size(), RecordingAudioBackend::kCallsKept);
+    EXPECT_EQ(calls.front().path, "res/music/" + std::to_string(extra + 1) + ".mp3");
+    EXPECT_EQ(calls.back().kind, Kind::StopEffect);
+    EXPECT_EQ(calls.back().id, last);
+    EXPECT_EQ(recorder.playedEffects().size(), RecordingAudioBackend::kCallsKept - 1);
+}
+
 // A backend of another kind, to see the facade hand calls on.
 class CountingBackend final : public AudioBackend {
 public:
