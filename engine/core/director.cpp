@@ -160,9 +160,7 @@ void Director::reset() {
     timeScale_ = 1.0f;
     ended_ = false;
     frames_ = 0;
-    sweepEvery_ = 0;
-    sweepsIdle_ = 2;
-    sinceSweep_ = 0;
+    setUnusedDataSweep(0);
 }
 
 }  // namespace engine

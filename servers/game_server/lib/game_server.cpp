@@ -396,13 +396,19 @@ void GameServer::Impl::serveControl(const httplib::Request& request, httplib::Re
 }
 
 namespace {
+// The name of a well-formed control command: an object with a "command" text.
+std::optional<std::string> commandName(const nlohmann::json& command) {
+  if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) return std::nullopt;
+  return command["command"].get<std::string>();
+}
+
 // A control command that only reads: answering it leaves the state file as it is, so a test's polls
 // do not rewrite a long run's state each time.
 bool onlyReads(const nlohmann::json& command) {
-  if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) return false;
-  const std::string& name = command["command"].get_ref<const std::string&>();
-  if (name == "faults") return !command.contains("rates") && !command.contains("seed");
-  return name == "held" || name == "records" || name == "ledger" || name == "status";
+  const auto name = commandName(command);
+  if (!name) return false;
+  if (*name == "faults") return !command.contains("rates") && !command.contains("seed");
+  return *name == "held" || *name == "records" || *name == "ledger" || *name == "status";
 }
 }  // namespace
 
@@ -415,10 +421,11 @@ nlohmann::json GameServer::Impl::control(const nlohmann::json& command) {
 }
 
 nlohmann::json GameServer::Impl::controlCommand(const nlohmann::json& command) {
-  if (!command.is_object() || !command.contains("command") || !command["command"].is_string()) {
+  const auto named = commandName(command);
+  if (!named) {
     return failure("a control request is an object with a \"command\" text");
   }
-  const std::string name = command["command"].get<std::string>();
+  const std::string& name = *named;
   if (name == "misbehave") {
     std::string problem;
     auto rule = parseRule(command, &problem);
