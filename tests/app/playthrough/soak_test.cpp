@@ -127,19 +127,17 @@ protected:
         clearLobby();
     }
     // The client's balance is the ledger's, less the gifts collected since the last sign-in: the
-    // client counts a collected gift only at the next lobby-entry reply.
-    // Each check reads only the entries since the last one (a check reading the whole sign-in's would
-    // cost more each time, and its ever longer replies would spread the bot's heap).
+    // client counts a collected gift only at the next lobby-entry reply. Each check reads only the
+    // entries since the last one: reading the whole sign-in's would cost more at every check.
     void expectBalance(const std::string& where) {
         const json book = ledger(ledgerRead);
         const json entries = book.value("entries", json::array());
         for (const json& entry : entries)
             if (entry.value("cause", "") == "friend-gift") giftsNotShown += entry.value("amount", std::uint64_t{0});
         ledgerRead = book.value("count", ledgerRead);
-        const std::uint64_t gifts = giftsNotShown;
         const std::uint64_t balance = book.value("balance", std::uint64_t{0});
-        EXPECT_EQ(clientGold() + gifts, balance) << where << " (gifts not yet shown: " << gifts << ")";
-        if (clientGold() + gifts != balance) {
+        EXPECT_EQ(clientGold() + giftsNotShown, balance) << where << " (gifts not yet shown: " << giftsNotShown << ")";
+        if (clientGold() + giftsNotShown != balance) {
             for (std::size_t i = entries.size() > 12 ? entries.size() - 12 : 0; i < entries.size(); ++i)
                 std::cout << "  ledger: " << entries[i].dump() << "\n";
             const auto records = gameServer->requests();
